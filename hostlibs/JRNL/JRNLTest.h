@@ -1,0 +1,19 @@
+// Test controls of the JRNL stand-in. Not part of the host's library.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "JRNL.h"
+
+struct JRNLTest_Entry {
+    int32_t number;
+    std::string module;
+    std::string event;
+    std::string text;
+};
+
+// The log, in call order, across all threads.
+std::vector<JRNLTest_Entry> JRNLTest_Entries();
+void JRNLTest_Clear();

@@ -1,0 +1,38 @@
+// The host's utility library W: error reports, the thread's last error and logging buffer, the
+// localized-string cache, memory handles and tracked allocation.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+
+// The address of a variable that holds the block's address; the block may be discarded, which
+// leaves the variable null while the handle itself stays valid.
+typedef void** W_Handle;
+
+extern "C" {
+
+int32_t Wp_SetThreadLastError(int32_t err);
+// A text buffer of the calling thread, at least W_LoggingBufferSize bytes.
+char* Wp_GetThreadLoggingBuffer(void);
+// Reports the text currently in the calling thread's logging buffer.
+int32_t Wp_ReportError(uint32_t reportNumber, int32_t level);
+int32_t Wp_ReportErrString(uint32_t reportNumber, int32_t level, const char* text);
+int32_t Wp_ReportVexoErrString(uint32_t reportNumber, int32_t level, int32_t legacyCode,
+                               const char* text /* may be null */);
+// The localized text of entry `index` of a message-table record; never null.
+const char* W_ZLookupLStrCache(void* table, int32_t index, int32_t, int32_t);
+W_Handle W_AllocateHandle(uint32_t reportNumber, const char* name, size_t size);
+W_Handle W_AllocateHandleQuiet(size_t size);
+int32_t W_FreeHandle(W_Handle handle);
+}
+
+inline constexpr size_t W_LoggingBufferSize = 256;
+
+int32_t W_TranslateAndReportException(const std::exception& e);
+
+struct W_MemTrackedObject {
+    // Never returns null: a failed allocation throws std::bad_alloc.
+    static void* TrackedNew(size_t size, bool flag);
+    static void TrackedDelete(void* p);
+};

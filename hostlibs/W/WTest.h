@@ -1,0 +1,57 @@
+// Test controls of the W stand-in: its journal of reports and its allocator's faults. Not part of
+// the host's library; tests and fuzz targets only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "W.h"
+
+enum class WTest_Reporter {
+    ReportError,          // Wp_ReportError: the text is the logging buffer's
+    ReportErrString,      // Wp_ReportErrString
+    ReportVexoErrString,  // Wp_ReportVexoErrString; legacyCode is set, hasText tells null apart
+    AllocationFailure,    // W_AllocateHandle that failed; the text is the block's name
+    TranslateException,   // W_TranslateAndReportException; the text is what()
+};
+
+struct WTest_Report {
+    WTest_Reporter reporter;
+    uint32_t reportNumber;
+    int32_t level;
+    int32_t legacyCode;  // 0 unless reporter is ReportVexoErrString
+    bool hasText;
+    std::string text;
+};
+
+// The journal, in call order, across all threads.
+std::vector<WTest_Report> WTest_Reports();
+void WTest_ClearReports();
+
+// Every call into W's interface counts (test controls do not).
+uint64_t WTest_CallCount();
+// The last value given to Wp_SetThreadLastError on the calling thread; -1 before any.
+int32_t WTest_ThreadLastError();
+void WTest_ResetThreadLastError();
+
+// Results of the reporters whose result the caller passes on. By default
+// Wp_ReportVexoErrString returns its legacy code and W_TranslateAndReportException returns 1.
+void WTest_SetVexoResult(int32_t result);
+void WTest_ResetVexoResult();
+void WTest_SetExceptionResult(int32_t result);
+
+// Allocations (handles, quiet or not, and tracked blocks) counted from 0 since the last reset.
+// FailAllocation(n) makes allocation number n fail, and every one after it while `sticky`.
+// A negative n turns failures off.
+void WTest_FailAllocation(int64_t n, bool sticky = false);
+uint64_t WTest_AllocationCount();
+void WTest_ResetAllocations();  // counter to 0, no failures
+
+// Live handles and tracked blocks, for leak checks.
+size_t WTest_LiveHandles();
+size_t WTest_LiveTrackedBlocks();
+// Frees a handle's block and leaves its variable null, as the real library may when memory runs
+// low. Returns false if the handle is not live.
+bool WTest_DiscardBlock(W_Handle handle);

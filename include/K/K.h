@@ -1,0 +1,7 @@
+// Everything K offers.
+#pragma once
+
+#include "K/export.h"
+#include "K/frame.h"
+#include "K/matrix.h"
+#include "K/records.h"

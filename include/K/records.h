@@ -1,0 +1,158 @@
+// The plain value records shared by every family: points, rectangles, vectors and ratios.
+// Fields are laid out in the order given; the layouts are part of the binary interface.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
+// 16.16 fixed point: the value is the integer / 65536. 8.24 ("fix24"): the integer / 2^24.
+typedef int32_t K_Fixed;
+typedef int32_t K_Fix24;
+
+// Returned by the fixed-point operations on overflow or division by zero.
+inline constexpr K_Fixed K_FixedFailure = INT32_MIN;
+
+// The only point with the vertical coordinate first. Passed by value it travels as one 32-bit
+// word, v in the low half.
+struct K_Point {
+    int16_t v;
+    int16_t h;
+};
+
+struct K_LPoint {
+    int32_t x;
+    int32_t y;
+};
+
+struct K_FixedPoint {
+    K_Fixed x;
+    K_Fixed y;
+};
+
+// Rectangles: the vertical axis grows downward (top < bottom); right and bottom are exclusive.
+// K_Rect is the only one with the vertical coordinate first, so its halves read as the K_Points
+// top-left and bottom-right.
+struct K_Rect {
+    int16_t top;
+    int16_t left;
+    int16_t bottom;
+    int16_t right;
+};
+
+struct K_LRect {
+    int32_t left;
+    int32_t top;
+    int32_t right;
+    int32_t bottom;
+};
+
+struct K_FixedRect {
+    K_Fixed left;
+    K_Fixed top;
+    K_Fixed right;
+    K_Fixed bottom;
+};
+
+struct K_FloatRect {
+    double left;
+    double top;
+    double right;
+    double bottom;
+};
+
+// Four values in the order K_SetWHRect receives them; nothing gives them a further meaning.
+struct K_WHRect {
+    int16_t a;
+    int16_t b;
+    int16_t c;
+    int16_t d;
+};
+
+template <class T>
+struct K_Vector2T {
+    T x;
+    T y;
+
+    K_Vector2T() = default;
+    constexpr K_Vector2T(T x_, T y_) : x(x_), y(y_) {}
+};
+
+template <class T>
+struct K_Vector3T {
+    T x;
+    T y;
+    T z;
+
+    K_Vector3T() = default;
+    constexpr K_Vector3T(T x_, T y_, T z_) : x(x_), y(y_), z(z_) {}
+    // The homogeneous form of a 2D point: z = 1.
+    constexpr explicit K_Vector3T(const K_Vector2T<T>& p) : x(p.x), y(p.y), z(T(1)) {}
+};
+
+template <class T>
+struct K_Vector4T {
+    T x;
+    T y;
+    T z;
+    T w;
+
+    K_Vector4T() = default;
+    constexpr K_Vector4T(T x_, T y_, T z_, T w_) : x(x_), y(y_), z(z_), w(w_) {}
+    // The homogeneous form of a 3D point: w = 1.
+    constexpr explicit K_Vector4T(const K_Vector3T<T>& p) : x(p.x), y(p.y), z(p.z), w(T(1)) {}
+};
+
+// The host media framework's point; the library reads and writes only x and y.
+namespace framekit::geom {
+template <class T>
+struct PointT {
+    T x;
+    T y;
+};
+}  // namespace framekit::geom
+
+// num / den. The sign lives in the numerator; a zero denominator is invalid.
+struct K_Ratio {
+    int32_t num;
+    uint32_t den;
+};
+
+// Layouts are shared byte for byte with callers and with a second loaded instance.
+static_assert(sizeof(K_Point) == 4 && offsetof(K_Point, v) == 0 && offsetof(K_Point, h) == 2,
+              "K_Point travels as one 32-bit word with v in the low half");
+static_assert(sizeof(K_LPoint) == 8 && offsetof(K_LPoint, y) == 4, "K_LPoint is x, y");
+static_assert(sizeof(K_FixedPoint) == 8 && offsetof(K_FixedPoint, y) == 4, "K_FixedPoint is x, y");
+static_assert(sizeof(K_Rect) == 8 && offsetof(K_Rect, top) == 0 && offsetof(K_Rect, left) == 2 &&
+                  offsetof(K_Rect, bottom) == 4 && offsetof(K_Rect, right) == 6,
+              "K_Rect is top, left, bottom, right: its halves are K_Points");
+static_assert(sizeof(K_LRect) == 16 && offsetof(K_LRect, left) == 0 &&
+                  offsetof(K_LRect, top) == 4 && offsetof(K_LRect, right) == 8 &&
+                  offsetof(K_LRect, bottom) == 12,
+              "K_LRect is left, top, right, bottom");
+static_assert(sizeof(K_FixedRect) == 16 && offsetof(K_FixedRect, left) == 0 &&
+                  offsetof(K_FixedRect, top) == 4 && offsetof(K_FixedRect, right) == 8 &&
+                  offsetof(K_FixedRect, bottom) == 12,
+              "K_FixedRect is left, top, right, bottom");
+static_assert(sizeof(K_FloatRect) == 32 && offsetof(K_FloatRect, left) == 0 &&
+                  offsetof(K_FloatRect, top) == 8 && offsetof(K_FloatRect, right) == 16 &&
+                  offsetof(K_FloatRect, bottom) == 24,
+              "K_FloatRect is left, top, right, bottom");
+static_assert(sizeof(K_WHRect) == 8 && offsetof(K_WHRect, b) == 2 && offsetof(K_WHRect, c) == 4 &&
+                  offsetof(K_WHRect, d) == 6,
+              "K_WHRect holds four 16-bit values in order");
+static_assert(sizeof(K_Ratio) == 8 && offsetof(K_Ratio, den) == 4, "K_Ratio is num, den");
+static_assert(sizeof(K_Vector2T<double>) == 16 && offsetof(K_Vector2T<double>, y) == 8,
+              "K_Vector2T<double> is x, y");
+static_assert(sizeof(K_Vector2T<float>) == 8 && offsetof(K_Vector2T<float>, y) == 4,
+              "K_Vector2T<float> is x, y");
+static_assert(sizeof(K_Vector3T<double>) == 24 && offsetof(K_Vector3T<double>, z) == 16,
+              "K_Vector3T<double> is x, y, z");
+static_assert(sizeof(K_Vector4T<double>) == 32 && offsetof(K_Vector4T<double>, w) == 24,
+              "K_Vector4T<double> is x, y, z, w");
+static_assert(sizeof(framekit::geom::PointT<float>) == 8, "the framework point is two floats");
+static_assert(std::is_trivially_copyable_v<K_Vector2T<double>> &&
+                  std::is_trivially_copyable_v<K_Vector3T<double>> &&
+                  std::is_trivially_copyable_v<K_Vector4T<double>> &&
+                  std::is_trivially_default_constructible_v<K_Vector4T<double>>,
+              "vectors are plain values");

@@ -1,0 +1,45 @@
+// Shared helpers of the test suites.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "JRNLTest.h"
+#include "WTest.h"
+
+namespace ktest {
+
+inline uint64_t bits(double d) {
+    return std::bit_cast<uint64_t>(d);
+}
+
+// Bit-for-bit equality of doubles: tells -0 from +0 and matches a NaN with the same NaN.
+#define EXPECT_BITS_EQ(expected, actual) \
+    EXPECT_EQ(::ktest::bits(expected), ::ktest::bits(actual)) << (expected) << " vs " << (actual)
+
+template <class Record>
+bool sameBytes(const Record& a, const Record& b) {
+    return std::memcmp(&a, &b, sizeof(Record)) == 0;
+}
+
+// Starts each test with an empty journal, no allocation faults and the default reporter results.
+class HostTest : public ::testing::Test {
+protected:
+    void SetUp() override { reset(); }
+    void TearDown() override { reset(); }
+
+    static void reset() {
+        WTest_ClearReports();
+        WTest_ResetAllocations();
+        WTest_ResetVexoResult();
+        WTest_SetExceptionResult(1);
+        JRNLTest_Clear();
+    }
+};
+
+}  // namespace ktest
