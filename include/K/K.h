@@ -5,3 +5,4 @@
 #include "K/frame.h"
 #include "K/matrix.h"
 #include "K/records.h"
+#include "K/scalar.h"

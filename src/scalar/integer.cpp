@@ -1,0 +1,144 @@
+#include <cmath>
+#include <initializer_list>
+
+#include "K/scalar.h"
+#include "scalar/wrap.h"
+
+namespace {
+
+// Leading zero bits of each nibble value, and trailing zero bits (4 for the empty nibble).
+constexpr int16_t kLeadingZerosOfNibble[16] = {4, 3, 2, 2, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0};
+constexpr int16_t kTrailingZerosOfNibble[16] = {4, 0, 1, 0, 2, 0, 1, 0, 3, 0, 1, 0, 2, 0, 1, 0};
+
+// Ends of the range of a truncated double that converts to the integer type without overflow.
+constexpr double kInt32End = 2147483648.0;           // 2^31
+constexpr double kInt64End = 9223372036854775808.0;  // 2^63
+
+// The rounding rule of K_RoundDouble on the double side: halves toward +infinity, with the
+// whole-number test for negative values. The result is a whole number or NaN.
+double roundHalfUp(double x) {
+    if (x > 0) return std::trunc(x + 0.5);
+    const double t = x + 0.5;
+    return std::trunc(t) == t ? std::trunc(x) : std::trunc(x - 0.5);
+}
+
+uint32_t euclid(uint32_t p, uint32_t q) {
+    if (q == 0) return 1;
+    while (uint32_t r = p % q) {
+        p = q;
+        q = r;
+    }
+    return q;
+}
+
+}  // namespace
+
+K_API bool K_AddWouldOverflow(int32_t a, int32_t b) {
+    const int32_t sum = K::wrapAdd(a, b);
+    return (a < 0) == (b < 0) && (sum < 0) != (a < 0);
+}
+
+K_API bool K_MulWouldOverflow(int32_t a, int32_t b) {
+    return K_LeadingZeros(K::magnitude(a)) + K_LeadingZeros(K::magnitude(b)) <= 32;
+}
+
+K_API bool K_UMulWouldOverflow(uint32_t a, uint32_t b) {
+    return K_LeadingZeros(a) + K_LeadingZeros(b) <= 31;
+}
+
+K_API bool K_IsTopTwoBitsSame(int32_t x) {
+    const uint32_t u = static_cast<uint32_t>(x);
+    return (u >> 31) == ((u >> 30) & 1u);
+}
+
+// Narrowed by the top 16, 8 and 4 bits, then one table look-up.
+K_API int16_t K_LeadingZeros(uint32_t x) {
+    int n = 0;
+    for (int width : {16, 8, 4}) {
+        if ((x >> (32 - width)) == 0) {
+            n += width;
+            x <<= width;
+        }
+    }
+    return static_cast<int16_t>(n + kLeadingZerosOfNibble[x >> 28]);
+}
+
+K_API int16_t K_TrailingZeros(uint32_t x) {
+    int n = 0;
+    for (int width : {16, 8, 4}) {
+        if ((x & ((uint32_t{1} << width) - 1)) == 0) {
+            n += width;
+            x >>= width;
+        }
+    }
+    return static_cast<int16_t>(n + kTrailingZerosOfNibble[x & 0xFu]);
+}
+
+K_API int16_t K_BitsUsed(int32_t x) {
+    return x > 0 ? static_cast<int16_t>(32 - K_LeadingZeros(static_cast<uint32_t>(x))) : 0;
+}
+
+K_API uint32_t K_RoundDownToPowerOf2(uint32_t x) {
+    return x == 0 ? 0 : uint32_t{1} << (31 - K_LeadingZeros(x));
+}
+
+K_API uint32_t K_RoundUpToPowerOf2(uint32_t x) {
+    const bool powerOfTwo = x != 0 && (x & (x - 1)) == 0;
+    return powerOfTwo ? x : K_RoundDownToPowerOf2(x) << 1;
+}
+
+K_API int32_t K_RoundDouble(double x) {
+    const double r = roundHalfUp(x);
+    if (!(r >= -kInt32End && r < kInt32End)) return INT32_MIN;  // NaN fails both
+    return static_cast<int32_t>(r);
+}
+
+K_API int64_t K_RoundDouble64(double x) {
+    const double r = roundHalfUp(x);
+    if (!(r >= -kInt64End && r < kInt64End)) return INT64_MIN;
+    return static_cast<int64_t>(r);
+}
+
+K_API int32_t K_RoundDoubleSafe(double x) {
+    if (x > 2147483646.5) return INT32_MAX;
+    if (x < -2147483647.5) return INT32_MIN;
+    return K_RoundDouble(x);
+}
+
+K_API int32_t K_RoundToNearestMult(int32_t x, int32_t m) {
+    if (m == 0) return x;
+    const int32_t h = m / 2;
+    // The remainder in 64 bits: INT32_MIN % -1 has no 32-bit answer.
+    auto downToMultiple = [m](int32_t s) { return K::wrap32(int64_t{s} - int64_t{s} % m); };
+    if (x >= 0) return downToMultiple(K::wrapAdd(x, h));
+    return K::wrapNegate(downToMultiple(K::wrapSub(h, x)));
+}
+
+K_API int32_t K_UnsignedGCD(uint32_t a, uint32_t b, uint32_t* g) {
+    *g = euclid(a, b);
+    return K_ErrNone;
+}
+
+K_API int32_t K_SignedGCD(int32_t a, int32_t b, int32_t* g) {
+    *g = static_cast<int32_t>(euclid(K::magnitude(a), K::magnitude(b)));
+    return K_ErrNone;
+}
+
+K_API int32_t K_UnsignedLCM(uint32_t a, uint32_t b, uint32_t* l) {
+    *l = b == 0 ? 0 : (a * b) / euclid(a, b);
+    return K_ErrNone;
+}
+
+K_API int32_t K_SignedLCM(int32_t a, int32_t b, int32_t* l) {
+    if (b == 0) {
+        *l = 0;
+        return K_ErrNone;
+    }
+    const int64_t product = K::wrapMul(a, b);
+    *l = K::wrap32(product / int64_t{euclid(K::magnitude(a), K::magnitude(b))});
+    return K_ErrNone;
+}
+
+K_API double K_fmod(double x, double y) {
+    return std::fmod(x, y);
+}
