@@ -51,3 +51,6 @@ K_API K_MessageTable* K_G_zref;
 // as unknown with its number. Level 4 for underflow (4355), 8 for everything else. Safe to call
 // from several threads: the text is composed in the calling thread's logging buffer.
 K_API int32_t Kp_ReportErr(uint16_t site, int32_t code, int16_t context);
+
+// ---------------------------------------------------------------------------------------------
+// Lifecycle and the globals block.

@@ -89,3 +89,6 @@ K_API int32_t K_Matrix3ToMatrix4Uniform(const K_Matrix3* m3, K_Matrix4* m4);
 // False at the first element (in storage order) where |a - b| > epsilon; a NaN difference or
 // epsilon never fails.
 K_CPP_API bool K_EqualMatrixWithinEpsilon(const K_Matrix3& a, const K_Matrix3& b, double epsilon);
+
+// ---------------------------------------------------------------------------------------------
+// 4x4 matrices.
