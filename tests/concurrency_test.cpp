@@ -1,0 +1,99 @@
+// Many threads at once, each on its own records: the reentrant functions give every thread the
+// answer they give one thread alone, and each report carries its own thread's text. The test
+// command also runs this suite under ThreadSanitizer.
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "K/K.h"
+#include "support.h"
+
+namespace {
+
+using ktest::HostTest;
+using ktest::sameBytes;
+
+constexpr int kThreads = 8;
+constexpr int kRounds = 200;
+
+// Runs work(thread index) on kThreads threads at once.
+template <class Work>
+void onManyThreads(Work work) {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back(work, t);
+    for (auto& thread : threads)
+        thread.join();
+}
+
+K_Matrix3 randomMatrix(std::mt19937_64& rng) {
+    std::uniform_real_distribution<double> d(-4.0, 4.0);
+    K_Matrix3 m;
+    for (auto& row : m.m) {
+        for (double& e : row)
+            e = d(rng);
+    }
+    return m;
+}
+
+class Concurrency : public HostTest {};
+
+TEST_F(Concurrency, MatrixWorkGivesEachThreadTheSingleThreadedAnswer) {
+    std::mt19937_64 rng(42);
+    std::vector<K_Matrix3> inputs(kThreads);
+    std::vector<K_Matrix3> expected(kThreads);
+    for (int t = 0; t < kThreads; ++t) {
+        inputs[t] = randomMatrix(rng);
+        K_Matrix3 m = inputs[t];
+        K_RotateMatrix(&m, 10.0 * t, 1.0, 2.0);
+        K_InverseMatrixQuiet(&m, &m, nullptr);
+        K_ConcatMatrix(&inputs[t], &m);
+        expected[t] = m;
+    }
+    std::vector<int> mismatches(kThreads, 0);
+    onManyThreads([&](int t) {
+        for (int round = 0; round < kRounds; ++round) {
+            K_Matrix3 m = inputs[t];
+            K_RotateMatrix(&m, 10.0 * t, 1.0, 2.0);
+            K_InverseMatrixQuiet(&m, &m, nullptr);
+            K_ConcatMatrix(&inputs[t], &m);
+            if (!sameBytes(m, expected[t])) ++mismatches[t];
+        }
+    });
+    for (int t = 0; t < kThreads; ++t)
+        EXPECT_EQ(mismatches[t], 0) << "thread " << t;
+}
+
+TEST_F(Concurrency, ReportsAreComposedInEachThreadsOwnBuffer) {
+    // Each thread reports a code whose text names it, through its own logging buffer.
+    static const struct {
+        int32_t code;
+        int16_t context;
+        const char* text;
+    } kinds[] = {
+        {K_ErrOverflow, 11, "overflow in ratio addition."},
+        {K_ErrUnderflow, 22, "underflow in fix24 divide."},
+        {K_ErrDivideByZero, 21, "divide by zero in fix24 multiply."},
+        {K_ErrZeroDenominator, 14, "zero denominator converting ratio denominators."},
+        {K_ErrCannotInvert, 0, "unable to invert matrix."},
+        {K_ErrUnrequestedService, 18, "attempt to use unrequested math service (fast char math)."},
+        {-7, 0, "unknown error (-7)."},
+        {K_ErrCannotIntersectPlane, 0, "unable to intersect plane."},
+    };
+    static_assert(sizeof kinds / sizeof kinds[0] == kThreads);
+    onManyThreads([](int t) {
+        for (int round = 0; round < kRounds; ++round) {
+            Kp_ReportErr(static_cast<uint16_t>(t), kinds[t].code, kinds[t].context);
+        }
+    });
+    const auto reports = WTest_Reports();
+    ASSERT_EQ(reports.size(), size_t{kThreads} * kRounds);
+    for (const auto& r : reports) {
+        const int t = static_cast<int>(r.reportNumber - 0x110000u);
+        ASSERT_GE(t, 0);
+        ASSERT_LT(t, kThreads);
+        EXPECT_EQ(r.text, kinds[t].text);
+    }
+}
+
+}  // namespace
