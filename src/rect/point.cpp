@@ -120,7 +120,10 @@ K_API int32_t K_PtToAngle(const K_Rect* r, K_Point pt, int16_t* angle) {
     const double cx = (r->left + r->right) * 0.5;
     const double cy = (r->top + r->bottom) * 0.5;
     const double dx = pt.h - cx;
-    const double dy = -(pt.v - cy);
+    // Up is positive. cy - v rather than -(v - cy): the same value except that a point level
+    // with the centre gets +0, so atan2 puts a point straight left at +180 degrees (270), not
+    // at -180 (269 after the four-digit constants).
+    const double dy = cy - pt.v;
     double radians;
     if (dx == 0.0) {
         radians = dy > 0.0 ? kRightAngleRadians : dy < 0.0 ? -kRightAngleRadians : 0.0;
