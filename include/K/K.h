@@ -5,4 +5,5 @@
 #include "K/frame.h"
 #include "K/matrix.h"
 #include "K/records.h"
+#include "K/rect.h"
 #include "K/scalar.h"

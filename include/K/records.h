@@ -14,8 +14,10 @@ typedef int32_t K_Fix24;
 inline constexpr K_Fixed K_FixedFailure = INT32_MIN;
 
 // The only point with the vertical coordinate first. Passed by value it travels as one 32-bit
-// word, v in the low half.
-struct K_Point {
+// word, v in the low half. K_TopLeft and K_BottomRight hand out K_Points that are the halves of a
+// K_Rect; may_alias keeps the compiler from assuming that writes through them leave the K_Rect
+// unchanged.
+struct __attribute__((may_alias)) K_Point {
     int16_t v;
     int16_t h;
 };
