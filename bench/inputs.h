@@ -4,7 +4,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <random>
 #include <vector>
 
@@ -23,17 +25,47 @@ inline std::vector<double> uniformDoubles(size_t n, double lo, double hi, uint64
     return v;
 }
 
-// Well-conditioned matrices: the identity plus noise, so that every inverse exists.
+// Every row keeps a tenth of its length off the span of the rows before it (Gram-Schmidt).
+template <size_t N>
+bool wellConditioned(const double (&m)[N][N]) {
+    double basis[N][N];
+    for (size_t i = 0; i < N; ++i) {
+        double v[N], length = 0.0, residual = 0.0;
+        for (size_t j = 0; j < N; ++j) {
+            v[j] = m[i][j];
+            length += v[j] * v[j];
+        }
+        for (size_t k = 0; k < i; ++k) {
+            double dot = 0.0;
+            for (size_t j = 0; j < N; ++j)
+                dot += v[j] * basis[k][j];
+            for (size_t j = 0; j < N; ++j)
+                v[j] -= dot * basis[k][j];
+        }
+        for (size_t j = 0; j < N; ++j)
+            residual += v[j] * v[j];
+        if (residual < 0.01 * length) return false;
+        for (size_t j = 0; j < N; ++j)
+            basis[i][j] = v[j] / std::sqrt(residual);
+    }
+    return true;
+}
+
+// Invertible matrices with entries spread over [-1, 1], so that every row takes its turn as the
+// pivot and no branch predictor can learn the order. Matrices whose rows are nearly dependent are
+// drawn again, so that every inverse exists and stays finite.
 template <class Matrix, size_t N>
 std::vector<Matrix> randomMatrices(size_t count, uint64_t seed) {
-    const auto noise = uniformDoubles(count * N * N, -0.4, 0.4, seed);
+    std::mt19937_64 rng(seed);
+    std::uniform_real_distribution<double> d(-1.0, 1.0);
     std::vector<Matrix> v(count);
-    for (size_t k = 0; k < count; ++k) {
-        for (size_t i = 0; i < N; ++i) {
-            for (size_t j = 0; j < N; ++j) {
-                v[k].m[i][j] = noise[(k * N + i) * N + j] + (i == j ? 1.0 : 0.0);
+    for (auto& m : v) {
+        do {
+            for (auto& row : m.m) {
+                for (double& e : row)
+                    e = d(rng);
             }
-        }
+        } while (!wellConditioned(m.m));
     }
     return v;
 }

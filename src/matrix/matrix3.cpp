@@ -44,41 +44,76 @@ void append(K_Matrix3* matrix, const Rows3& t) {
     copy(product, matrix->m);
 }
 
-// Ties go to the later row; a NaN never wins a comparison.
-int pivotOfColumn0(const double (&a)[3][3]) {
-    if (std::fabs(a[0][0]) > std::fabs(a[1][0])) {
-        return std::fabs(a[0][0]) > std::fabs(a[2][0]) ? 0 : 2;
-    }
-    return std::fabs(a[1][0]) > std::fabs(a[2][0]) ? 1 : 2;
-}
-
-int pivotOfColumn1(const double (&a)[3][3], int used) {
-    const int c1 = used == 0 ? 1 : 0;
-    const int c2 = used == 2 ? 1 : 2;
-    return std::fabs(a[c1][1]) > std::fabs(a[c2][1]) ? c1 : c2;
-}
-
+// The same as -kPivotBound < v < kPivotBound, NaN included, in one comparison.
 bool isNegligiblePivot(double v) {
-    return -kPivotBound < v && v < kPivotBound;
+    return std::fabs(v) < kPivotBound;
 }
 
-// Scales row p so that a[p][j] becomes 1, then clears column j from every other row.
-void eliminate(double (&a)[3][3], double (&r)[3][3], int p, int j) {
-    const double f = 1.0 / a[p][j];
-    a[p][j] = 1.0;
-    for (int c = j + 1; c < 3; ++c)
-        a[p][c] *= f;
-    for (int c = 0; c < 3; ++c)
-        r[p][c] *= f;
-    for (int i = 0; i < 3; ++i) {
-        if (i == p) continue;
-        const double g = -a[i][j];
-        a[i][j] = 0.0;
-        for (int c = j + 1; c < 3; ++c)
-            a[i][c] += g * a[p][c];
-        for (int c = 0; c < 3; ++c)
-            r[i][c] += g * r[p][c];
-    }
+// Two doubles per SSE2 register (baseline x86-64); each lane does exactly the scalar arithmetic.
+typedef double Lanes2 __attribute__((vector_size(16)));
+typedef long long Mask2 __attribute__((vector_size(16)));
+
+Lanes2 splat(double x) {
+    return Lanes2{x, x};
+}
+
+// A working row of the elimination, [A row | result row] held as (a0 a1) (a2 r0) (r1 r2). The
+// whole registers are scaled and combined: the columns of A left of the current pivot are never
+// read again, so whatever lands there is harmless, and every other lane gets the scalar sequence.
+struct WorkRow {
+    Lanes2 lo, mid, hi;
+};
+
+// Ties go to the later row; a NaN never wins a comparison. Bitwise instead of nested branches,
+// which random pivots would mispredict.
+int pivotOfColumn0(double x, double y, double z) {
+    const bool xy = std::fabs(x) > std::fabs(y);
+    const bool xz = std::fabs(x) > std::fabs(z);
+    const bool yz = std::fabs(y) > std::fabs(z);
+    return 2 - 2 * (xy & xz) - (!xy & yz);
+}
+
+// The two rows other than the pivot, in order.
+constexpr int kOtherRows[3][2] = {{1, 2}, {0, 2}, {0, 1}};
+
+// row := row·f, all lanes.
+void scale(WorkRow& row, double f) {
+    const Lanes2 k = splat(f);
+    row.lo *= k;
+    row.mid *= k;
+    row.hi *= k;
+}
+
+// row := row + g·pivot with g = -(row's element in the pivot column), read before the update.
+void eliminateAll(WorkRow& row, const WorkRow& pivot, double element) {
+    const Lanes2 g = splat(-element);
+    row.lo += g * pivot.lo;
+    row.mid += g * pivot.mid;
+    row.hi += g * pivot.hi;
+}
+
+// As eliminateAll from column 2 on, once columns 0 and 1 are done with.
+void eliminateRight(WorkRow& row, const WorkRow& pivot, double element) {
+    const Lanes2 g = splat(-element);
+    row.mid += g * pivot.mid;
+    row.hi += g * pivot.hi;
+}
+
+void storeResultRow(const WorkRow& row, double (&out)[3]) {
+    out[0] = row.mid[1];
+    out[1] = row.hi[0];
+    out[2] = row.hi[1];
+}
+
+// A failed pivot hands back the working result rows in their original places, as they stand.
+[[gnu::cold, gnu::noinline]] int32_t failInverse(const WorkRow& r0, const WorkRow& r1,
+                                                 const WorkRow& r2, K_Matrix3* result,
+                                                 unsigned char* singular) {
+    storeResultRow(r0, result->m[0]);
+    storeResultRow(r1, result->m[1]);
+    storeResultRow(r2, result->m[2]);
+    if (singular != nullptr) *singular = 1;
+    return K_ErrCannotInvert;
 }
 
 }  // namespace
@@ -98,28 +133,68 @@ K_API int32_t K_ConcatMatrix(const K_Matrix3* a, K_Matrix3* b) {
 K_API int32_t K_InverseMatrixQuiet(const K_Matrix3* matrix, K_Matrix3* result,
                                    unsigned char* singular) {
     if (singular != nullptr) *singular = 0;
-    double a[3][3];
-    copy(matrix->m, a);
-    Rows3 r = identity3();
+    const auto& m = matrix->m;
+    // Everything is read before result is written, so the two may be the same record.
+    const WorkRow start[3] = {
+        {{m[0][0], m[0][1]}, {m[0][2], 1.0}, {0.0, 0.0}},
+        {{m[1][0], m[1][1]}, {m[1][2], 0.0}, {1.0, 0.0}},
+        {{m[2][0], m[2][1]}, {m[2][2], 0.0}, {0.0, 1.0}},
+    };
 
-    // Rows stay where they are during the elimination; pivots[j] is the row pivoted for column j.
-    int pivots[3];
-    pivots[0] = pivotOfColumn0(a);
-    for (int j = 0; j < 3; ++j) {
-        if (j == 1) pivots[1] = pivotOfColumn1(a, pivots[0]);
-        if (j == 2) pivots[2] = 3 - pivots[0] - pivots[1];
-        const int p = pivots[j];
-        if (isNegligiblePivot(a[p][j])) {
-            copy(r.m, result->m);
-            if (singular != nullptr) *singular = 1;
-            return K_ErrCannotInvert;
-        }
-        eliminate(a, r.m, p, j);
+    // Column 0. Rows stay where they are; p, x, y name the pivot row and the other two in order.
+    // The reciprocals of every candidate pivot start at once, beside the choice of the pivot.
+    const Lanes2 r01 = Lanes2{1.0, 1.0} / Lanes2{m[0][0], m[1][0]};
+    const double reciprocals[3] = {r01[0], r01[1], 1.0 / m[2][0]};
+    const int p0 = pivotOfColumn0(m[0][0], m[1][0], m[2][0]);
+    const int c1 = kOtherRows[p0][0];
+    const int c2 = kOtherRows[p0][1];
+    WorkRow p = start[p0], x = start[c1], y = start[c2];
+    if (isNegligiblePivot(p.lo[0]))
+        return failInverse(start[0], start[1], start[2], result, singular);
+    scale(p, reciprocals[p0]);
+    eliminateAll(x, p, x.lo[0]);
+    eliminateAll(y, p, y.lo[0]);
+
+    // Column 1: of the two rows left, the later one unless the earlier is strictly larger.
+    const Lanes2 rxy = Lanes2{1.0, 1.0} / Lanes2{x.lo[1], y.lo[1]};
+    const bool xFirst = std::fabs(x.lo[1]) > std::fabs(y.lo[1]);
+    const Mask2 pickX = Mask2{} - static_cast<long long>(xFirst);
+    auto choose = [&pickX](Lanes2 a, Lanes2 b) {
+        return reinterpret_cast<Lanes2>((reinterpret_cast<Mask2>(a) & pickX) |
+                                        (reinterpret_cast<Mask2>(b) & ~pickX));
+    };
+    WorkRow q{choose(x.lo, y.lo), choose(x.mid, y.mid), choose(x.hi, y.hi)};
+    WorkRow o{choose(y.lo, x.lo), choose(y.mid, x.mid), choose(y.hi, x.hi)};
+    if (isNegligiblePivot(q.lo[1])) {
+        WorkRow rows[3];
+        rows[p0] = p, rows[c1] = x, rows[c2] = y;
+        return failInverse(rows[0], rows[1], rows[2], result, singular);
     }
-    for (int j = 0; j < 3; ++j) {
-        for (int c = 0; c < 3; ++c)
-            result->m[j][c] = r.m[pivots[j]][c];
+    {
+        const Lanes2 f = choose(splat(rxy[0]), splat(rxy[1]));
+        q.mid *= f;
+        q.hi *= f;
     }
+    eliminateRight(p, q, p.lo[1]);
+    eliminateRight(o, q, o.lo[1]);
+
+    // Column 2: the one row left.
+    if (isNegligiblePivot(o.mid[0])) {
+        WorkRow rows[3];
+        rows[p0] = p, rows[xFirst ? c1 : c2] = q, rows[xFirst ? c2 : c1] = o;
+        return failInverse(rows[0], rows[1], rows[2], result, singular);
+    }
+    {
+        const Lanes2 f = splat(1.0 / o.mid[0]);
+        o.mid *= f;
+        o.hi *= f;
+    }
+    eliminateRight(p, o, p.mid[0]);
+    eliminateRight(q, o, q.mid[0]);
+
+    storeResultRow(p, result->m[0]);
+    storeResultRow(q, result->m[1]);
+    storeResultRow(o, result->m[2]);
     return K_ErrNone;
 }
 
