@@ -6,3 +6,4 @@
 #include "K/matrix.h"
 #include "K/records.h"
 #include "K/scalar.h"
+#include "K/transform.h"
