@@ -550,11 +550,12 @@ TEST_F(Rects, FloatRectIsTheBoxOfTheMappedCornersBitForBit) {
 }
 
 TEST_F(Rects, FloatRectWithANaNCornerHasNaNBoundsOnThatAxis) {
-    // Only the corners on the right meet the NaN: a plain min/max chain would drop it.
+    // x·inf is -inf on the left corners and NaN on the right ones (x = 0): a plain min/max chain
+    // would keep -inf and drop the NaN.
     for (int column : {0, 1}) {
         K_Matrix3 m = translation3(0, 0);
-        m.m[0][column] = kNaN;
-        K_FloatRect r{0, 0, 10, 10};
+        m.m[0][column] = kInf;
+        K_FloatRect r{-10, -10, 0, 0};
         K_TransformFloatRect(&m, &r, nullptr, nullptr);
         EXPECT_EQ(std::isnan(r.left), column == 0);
         EXPECT_EQ(std::isnan(r.right), column == 0);
@@ -673,7 +674,10 @@ TEST(TransformBounds, OutwardRoundingAndSaturation) {
          {kMin, kMin, kMin, kMin}},
         {"infinite translation", translation3(kInf, -kInf), {0, 0, 1, 1}, {kMax, kMin, kMax, kMin}},
         {"NaN gives the empty answer", translation3(kNaN, 0), {0, 0, 1, 1}, {0, 0, 0, 0}},
-        {"NaN on the top corners only", affine(1, 0, 0, kInf, 0, 0), {0, 0, 1, 1}, {0, 0, 0, 0}},
+        {"NaN on the bottom corners only",
+         affine(1, 0, 0, kInf, 0, 0),
+         {0, -1, 1, 0},
+         {0, 0, 0, 0}},
     };
     for (const auto& c : cases) {
         const K_LRect r = K_TransformBounds(c.m, c.in);
