@@ -127,7 +127,7 @@ K_API int32_t K_CalcNormalMatrix4(const K_Matrix4* matrix, K_Matrix4* result) {
         return Kp_ReportErr(K::kSiteMatrix4, code, 0);
     }
     transposeInPlace(result);
-    return K_ErrNone;
+    return code;
 }
 
 K_API int32_t K_CalcNormalMatrix4Quiet(const K_Matrix4* matrix, K_Matrix4* result,
