@@ -90,10 +90,11 @@ K_API double K_fmod(double x, double y);
 // themselves change the globals block and are serialised by the host like K_Birth.
 //
 // Counts: each prepare on a started service counts once, also when it cannot provide the
-// tables, and must be matched by one unprepare. A count that reaches 65535 stays there until
-// K_Death: the tables are then pinned, never tested or rebuilt, rather than wrapping to 0 under
-// their readers. An unprepare that finds the count at 0 leaves it at 0 and reports "unprepare
-// without prepare" (result 0), so an unbalanced call cannot leave the tables unprotected.
+// tables, and must be matched by one unprepare. A count that reaches 65535 stays there: the
+// tables are then pinned, never tested or rebuilt, rather than wrapping to 0 under their
+// readers. An unprepare that finds the count at 0 leaves it at 0 and reports "unprepare without
+// prepare" (result 0), so an unbalanced call cannot leave the tables unprotected. K_Death keeps
+// the counts, and the next K_Birth starts from them.
 
 // Hands out the fast character math tables.
 // - Service not started (or stopped): error 4357 reported, outputs null, *available = 0, the
