@@ -45,18 +45,18 @@ TEST(FpLong2Ratio, KnownValues) {
         {2e9, 1073741824, 1, 0},  // saturates without the flag
         {-2e9, -1073741824, 1, 0},
         {1073741824.0, 1073741824, 1, 0},
-        {2147483520.0, 1073741824, 1, 0},      // the largest float below 2^31
-        {2147483647.0, 1073741824, 1, 0},      // rounds to 2^31 as a float, still below as a double
+        {2147483520.0, 1073741824, 1, 0},  // the largest float below 2^31
+        {2147483647.0, 1073741824, 1, 0},  // rounds to 2^31 as a float, still below as a double
         {3e9, 0, 0, 1},
         {-3e9, 0, 0, 1},
         {2147483648.0, 0, 0, 1},
         {1e300, 0, 0, 1},
         {1e-10, 0, 1, 0},
-        {0x1p-32, 0, 1, 0},               // the lower end of the band that is expanded
-        {0x1p-31, 0, 1, 0},               // halfway between 0 and 1/2^30: the smaller denominator
+        {0x1p-32, 0, 1, 0},  // the lower end of the band that is expanded
+        {0x1p-31, 0, 1, 0},  // halfway between 0 and 1/2^30: the smaller denominator
         {0x1.000002p-31, 1, 1073741824, 0},  // just past halfway: 1/2^30
-        {0x1p-30, 1, 1073741824, 0},      // 1/N exactly
-        {0x1.8p-31, 1, 1073741824, 0},    // nearer to 1/N than to 0
+        {0x1p-30, 1, 1073741824, 0},         // 1/N exactly
+        {0x1.8p-31, 1, 1073741824, 0},       // nearer to 1/N than to 0
         {0x1p-33, 0, 1, 0},
         {4.9406564584124654e-324, 0, 1, 0},  // the smallest subnormal
         {0.0, 0, 1, 0},
@@ -169,8 +169,8 @@ TEST(FpLong2Ratio, MatchesTheNearestBoundedFractionNearRatiosOfLargeTerms) {
 
 TEST(FpLong2Ratio, MatchesTheNearestBoundedFractionAtFloatHalves) {
     // Single-precision values halfway between two candidates, and the band near 2^30.
-    const double values[] = {8388607.5,   4194303.75,   1073741823.0, 1073741760.0,
-                             536870880.0, 0x1.fffffep-1, 0x1.000002p+0, 0x1.fffffep+22,
+    const double values[] = {8388607.5,   4194303.75,     1073741823.0,   1073741760.0,
+                             536870880.0, 0x1.fffffep-1,  0x1.000002p+0,  0x1.fffffep+22,
                              0x1p-24,     0x1.000002p-30, 0x1.fffffep-31, 1234567.875};
     for (double x : values) {
         expectNearest(x);

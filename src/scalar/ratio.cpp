@@ -296,8 +296,7 @@ K_API int32_t K_ClipRatio(const K_Ratio* x, const K_Ratio* lo, const K_Ratio* hi
     int32_t order = 0;
     if (const int32_t code = compare(low, high, &order)) return code;
     if (order > 0) {
-        return K::host::reportVexoErrString(K::reportNumber(K::kSiteClipRatio),
-                                            kLegacyInvalidRange,
+        return K::host::reportVexoErrString(K::reportNumber(K::kSiteClipRatio), kLegacyInvalidRange,
                                             K::host::lookup(K::kMsgInvalidRationalRange));
     }
     int32_t code = compare(value, low, &order);
@@ -347,8 +346,7 @@ K_API int32_t K_ConvRatio(const K_Ratio* a, uint32_t newDen, K_Ratio* out, unsig
     if (r.den == 0 || newDen == 0) {
         *out = kCleared;
         if (overflow != nullptr) *overflow = 0;
-        return Kp_ReportErr(K::kSiteConvRatio, K_ErrZeroDenominator,
-                            K::kCtxConvertingDenominators);
+        return Kp_ReportErr(K::kSiteConvRatio, K_ErrZeroDenominator, K::kCtxConvertingDenominators);
     }
     if (exact != nullptr) *exact = 1;
     if (overflow != nullptr) *overflow = 0;
