@@ -1,5 +1,5 @@
-// 3x3 matrices: aliased calls equal non-aliased ones bit for bit, a successful inverse of a
-// well-conditioned matrix is an inverse, failures are flagged and reported exactly once.
+// 3x3 and 4x4 matrices: aliased calls equal non-aliased ones bit for bit, a successful inverse of
+// a well-conditioned matrix is an inverse, failures are flagged and reported exactly once.
 #include <cmath>
 #include <cstring>
 
@@ -99,6 +99,56 @@ void checkBuilders(const K_Matrix3& m, kfuzz::Input& in) {
     FUZZ_CHECK(std::memcmp(&m4, &uniform, sizeof m4) == 0);
 }
 
+K_Matrix4 takeMatrix4(kfuzz::Input& in) {
+    K_Matrix4 m;
+    for (auto& row : m.m) {
+        for (double& e : row)
+            e = in.f64();
+    }
+    return m;
+}
+
+bool same4(const K_Matrix4& a, const K_Matrix4& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+void checkMatrix4(const K_Matrix4& a, const K_Matrix4& b) {
+    K_Matrix4 product, intoA = a, intoB = b;
+    K_ConcatMatrix4(&a, &b, &product);
+    K_ConcatMatrix4(&intoA, &b, &intoA);
+    K_ConcatMatrix4(&a, &intoB, &intoB);
+    FUZZ_CHECK(same4(intoA, product) && same4(intoB, product));
+
+    K_Matrix4 inverse, inPlace = a;
+    unsigned char singular = 9;
+    const int32_t code = K_InverseMatrix4Quiet(&a, &inverse, &singular);
+    FUZZ_CHECK(code == 0 || code == K_ErrCannotInvert);
+    FUZZ_CHECK(singular == (code == 0 ? 0 : 1));
+    K_InverseMatrix4Quiet(&inPlace, &inPlace, nullptr);
+    FUZZ_CHECK(same4(inPlace, inverse));
+    double det = 0;
+    K_GetMatrix4Determinant(&a, &det);
+    FUZZ_CHECK((code != 0) == (std::fabs(det) < 1e-16));
+
+    const size_t reportsBefore = WTest_Reports().size();
+    K_Matrix4 reported, normal, normalQuiet, transposed;
+    FUZZ_CHECK(K_InverseMatrix4(&a, &reported) == code && same4(reported, inverse));
+    FUZZ_CHECK(K_CalcNormalMatrix4(&a, &normal) == code);
+    FUZZ_CHECK(WTest_Reports().size() == reportsBefore + (code == 0 ? 0 : 2));
+    WTest_ClearReports();
+    FUZZ_CHECK(K_CalcNormalMatrix4Quiet(&a, &normalQuiet, nullptr) == code);
+    K_TransposeMatrix4(&inverse, &transposed);
+    FUZZ_CHECK(same4(normalQuiet, transposed));
+    if (code == 0) FUZZ_CHECK(same4(normal, transposed));
+    K_TransposeMatrix4(&transposed, &transposed);
+    FUZZ_CHECK(same4(transposed, inverse));
+
+    unsigned char ab = 9, ba = 9;
+    K_EqualMatrix4(&a, &b, &ab);
+    K_EqualMatrix4(&b, &a, &ba);
+    FUZZ_CHECK(ab == ba && ab <= 1);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -106,5 +156,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const K_Matrix3 m = takeMatrix3(in);
     checkInverse(m);
     checkBuilders(m, in);
+    checkMatrix4(takeMatrix4(in), takeMatrix4(in));
     return 0;
 }

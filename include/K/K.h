@@ -7,3 +7,4 @@
 #include "K/records.h"
 #include "K/rect.h"
 #include "K/scalar.h"
+#include "K/transform.h"

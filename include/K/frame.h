@@ -54,3 +54,79 @@ K_API int32_t Kp_ReportErr(uint16_t site, int32_t code, int16_t context);
 
 // ---------------------------------------------------------------------------------------------
 // Lifecycle and the globals block.
+//
+// All of the library's state is one process-wide block of 56 bytes, exported as Kp_G. Its layout
+// is also the format K_GetGlobals hands out and K_SetGlobals takes back, so a second loaded
+// instance can take over a started library's services and tables. None of these functions, nor
+// the prepare and unprepare calls of the fast tables, takes a lock: the host serialises them.
+
+// Both born marks hold this while the library is born.
+inline constexpr uint32_t K_BornMark = 0x27182818;
+
+// Service bits of K_Birth's flags and of the services mask. Other bits are ignored.
+inline constexpr uint32_t K_ServiceBasic = 0x1;         // nothing to start or stop
+inline constexpr uint32_t K_ServiceFastTrig = 0x2;      // the quarter-sine table
+inline constexpr uint32_t K_ServiceFastCharMath = 0x4;  // the 8-bit multiply and divide tables
+inline constexpr uint32_t K_ServiceGaussian = 0x8;      // not available: always reported
+
+struct K_Globals {
+    uint32_t bornMark1;
+    uint32_t services;  // the services started by the last K_Birth
+    uint64_t reserved1;
+    void** multiplyTable;  // utility-library handles; null when the table does not exist
+    void** divideTable;
+    uint64_t reserved2;
+    void** trigTable;
+    uint32_t bornMark2;
+    uint16_t charMathPrepareCount;  // outstanding K_PrepareFCMD calls
+    uint16_t trigPrepareCount;      // outstanding K_PrepareFTrig calls
+};
+
+static_assert(sizeof(K_Globals) == 56, "K_GetGlobals and K_SetGlobals move exactly 56 bytes");
+static_assert(offsetof(K_Globals, bornMark1) == 0 && offsetof(K_Globals, services) == 4,
+              "a block handed to another instance would be read with the wrong born mark");
+static_assert(offsetof(K_Globals, reserved1) == 8 && offsetof(K_Globals, reserved2) == 32,
+              "the reserved words keep the handles where another instance reads them");
+static_assert(offsetof(K_Globals, multiplyTable) == 16 && offsetof(K_Globals, divideTable) == 24 &&
+                  offsetof(K_Globals, trigTable) == 40,
+              "another instance would free or hand out the wrong table handles");
+static_assert(offsetof(K_Globals, bornMark2) == 48,
+              "a block handed to another instance would be read with the wrong born mark");
+static_assert(offsetof(K_Globals, charMathPrepareCount) == 52 &&
+                  offsetof(K_Globals, trigPrepareCount) == 54,
+              "another instance would rebuild tables that callers are still reading");
+
+// The globals block itself. Zero at load.
+K_API K_Globals Kp_G;
+
+// Writes the log entry "K Birth", then starts the services named by the bits 0x1, 0x2, 0x4, 0x8
+// of `flags`, in that order, and marks the library born if all of them started.
+// - Already born: reported through the utility library with legacy code 12 and its result is
+//   returned; nothing changes and `services` is not written.
+// - A table allocation that fails gives 4 (the allocator reports it); the Gaussian table (0x8)
+//   is always reported as unavailable and its reporter's result is returned when nonzero.
+// After the first failure the remaining requested services are still started but no longer
+// recorded, and the library stays unborn; every table built by the failed call is released
+// before it returns, so nothing is left allocated. The result is the first failure.
+// `services` (may be null) receives the mask of the services recorded.
+K_API int32_t K_Birth(int32_t flags, uint32_t* services);
+
+// Writes the log entry "K Death", then stops the recorded services in the order of K_Birth
+// (freeing their tables) and clears both born marks; the mask and prepare counts keep their
+// values. Returns the result of the last service stopped (0 unless the Gaussian bit was
+// recorded). Not born: reported with legacy code 11 and the reporter's result is returned.
+K_API int32_t K_Death(void);
+
+// Copies the 56-byte globals block to `block` (any alignment) and leaves the library unborn.
+// The copy owns the tables it names: the library forgets their handles, so that no prepare call
+// of this instance hands out a table that the copy's new owner may free. Not born: reported with
+// legacy code 11, the reporter's result is returned and `block` is not written.
+K_API int32_t K_GetGlobals(void* block);
+
+// Copies 56 bytes from `block` (any alignment) over the globals block. Returns 0 and the library
+// is born with the block's services, tables and counts when both born marks of the copy hold
+// K_BornMark. Otherwise the copy stays in place, the library stays unborn and the call is
+// reported with legacy code 2. Already born: reported with legacy code 12 and nothing changes.
+// Either report's result is returned unchanged. The block is trusted: its handles must be live
+// handles of the utility library or null.
+K_API int32_t K_SetGlobals(const void* block);

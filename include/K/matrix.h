@@ -23,6 +23,7 @@
 
 #include "K/export.h"
 #include "K/frame.h"
+#include "K/records.h"
 
 struct K_Matrix3 {
     double m[3][3];
@@ -92,3 +93,75 @@ K_CPP_API bool K_EqualMatrixWithinEpsilon(const K_Matrix3& a, const K_Matrix3& b
 
 // ---------------------------------------------------------------------------------------------
 // 4x4 matrices.
+//
+// Every 4x4 builder takes its numbers first and the matrix last, and appends its transform:
+// matrix := matrix·T. Angles are radians. Products are summed over k = 0 to 3 in order.
+
+// Returned by K_RotateMatrix4 for an axis of zero length, after its report. A plain code, not
+// one of the K_Err codes.
+inline constexpr int32_t K_RotateMatrix4ZeroAxis = 3;
+
+// matrix := identity; matrix := all zeros.
+K_API int32_t K_IdentityMatrix4(K_Matrix4* matrix);
+K_API int32_t K_ZeroMatrix4(K_Matrix4* matrix);
+
+// result := a·b (a applied first), formed in a temporary: result may be a or b. Note the
+// operand order differs from K_ConcatMatrix.
+K_API int32_t K_ConcatMatrix4(const K_Matrix4* a, const K_Matrix4* b, K_Matrix4* result);
+
+// *determinant := expansion along row 0 of the 3x3 minors, each by the rule of Sarrus.
+K_API int32_t K_GetMatrix4Determinant(const K_Matrix4* matrix, double* determinant);
+
+// result := adjugate / determinant, each element divided by the determinant. When
+// |determinant| < 1e-16 returns K_ErrCannotInvert without a report, stores 1 in *singular (if
+// given) and leaves the undivided adjugate in result. matrix and result may be the same record.
+// A NaN determinant is not singular: NaN elements and 0 come back.
+K_API int32_t K_InverseMatrix4Quiet(const K_Matrix4* matrix, K_Matrix4* result,
+                                    unsigned char* singular);
+
+// As K_InverseMatrix4Quiet, and a singular matrix is reported ("unable to invert matrix.").
+K_API int32_t K_InverseMatrix4(const K_Matrix4* matrix, K_Matrix4* result);
+
+// result := transpose; matrix and result may be the same record.
+K_API int32_t K_TransposeMatrix4(const K_Matrix4* matrix, K_Matrix4* result);
+
+// result := transpose of the inverse, the matrix that maps normals. A singular matrix is
+// reported and returns K_ErrCannotInvert with the untransposed adjugate in result.
+K_API int32_t K_CalcNormalMatrix4(const K_Matrix4* matrix, K_Matrix4* result);
+
+// As K_CalcNormalMatrix4 without a report; a singular matrix leaves the transposed adjugate (the
+// cofactor matrix, which still maps normals up to scale) and sets *singular (if given).
+K_API int32_t K_CalcNormalMatrix4Quiet(const K_Matrix4* matrix, K_Matrix4* result,
+                                       unsigned char* singular);
+
+// Appends the right-handed rotation by `radians` about the axis (x, y, z) through the origin:
+// about (0, 0, 1) by pi/2, (1, 0, 0) goes to (0, 1, 0). The axis need not be unit length. An
+// axis shorter than 1e-12 is reported ("unable to build rotation matrix.") and returns
+// K_RotateMatrix4ZeroAxis with the matrix unchanged.
+K_API int32_t K_RotateMatrix4(double x, double y, double z, double radians, K_Matrix4* matrix);
+
+// Appends Rz·Ry·Rx, the rotations about the fixed axes: a point is rotated about z, then y, then
+// x. Each rotation turns about the image of its coordinate axis under the ones gathered before.
+K_API int32_t K_RotateMatrix4XYZ(double ax, double ay, double az, K_Matrix4* matrix);
+
+// `append` nonzero: K_RotateMatrix4XYZ. `append` 0: the matrix's own images of the coordinate
+// axes are the axes, so a pure rotation Q becomes Rz·Ry·Rx·Q (a translation in Q is rotated
+// too). Returns the first nonzero code met.
+K_API int32_t K_RotateMatrix4XYZPlus(double ax, double ay, double az, unsigned char append,
+                                     K_Matrix4* matrix);
+
+// Append a scale about the origin (always, even by 1) and a translation.
+K_API int32_t K_ScaleMatrix4(double sx, double sy, double sz, K_Matrix4* matrix);
+K_API int32_t K_TranslateMatrix4(double tx, double ty, double tz, K_Matrix4* matrix);
+
+// matrix := change of basis with a, b, c as its first three columns, so p maps to
+// (p·a, p·b, p·c). The w components are ignored.
+K_API int32_t K_SetMatrix4CoB(const K_Vector4T<double>* a, const K_Vector4T<double>* b,
+                              const K_Vector4T<double>* c, K_Matrix4* matrix);
+
+// *equal := 1 when all sixteen elements compare equal as doubles (+0 == -0, NaN != NaN), else 0.
+K_API int32_t K_EqualMatrix4(const K_Matrix4* a, const K_Matrix4* b, unsigned char* equal);
+
+// False at the first element (in storage order) where |a - b| > epsilon; a NaN difference or
+// epsilon never fails, as in the 3x3 overload.
+K_CPP_API bool K_EqualMatrixWithinEpsilon(const K_Matrix4& a, const K_Matrix4& b, double epsilon);

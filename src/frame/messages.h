@@ -15,7 +15,7 @@ enum Message : int16_t {
     kMsgFastTableName = 6,       // name of the fast table blocks
     kMsgUnrequestedService = 7,  // "attempt to use unrequested math service (%s)."
     kMsgFastCharMathUnavailable = 8,
-    kMsgFcmdUnprepare = 9,     // unused
+    kMsgFcmdUnprepare = 9,     // unbalanced K_UnprepareFCMD
     kMsgZeroDenominator = 10,  // "zero denominator %s."
     kCtxRatioAddition = 11,
     kCtxRatioSubtraction = 12,
@@ -39,7 +39,7 @@ enum Message : int16_t {
     kMsgTrigTableName = 30,  // unused
     kCtxFastTrig = 31,
     kMsgFastTrigUnavailable = 32,
-    kMsgFastTrigUnprepare = 33,  // unused
+    kMsgFastTrigUnprepare = 33,  // unbalanced K_UnprepareFTrig
     kMsgCannotDecompose = 34,
     kMsgCannotBuildRotation = 35,
     kMsgCannotCalcNormal = 36,

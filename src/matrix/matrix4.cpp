@@ -1,0 +1,237 @@
+#include <cmath>
+
+#include "K/matrix.h"
+#include "K/transform.h"
+#include "frame/messages.h"
+#include "frame/sites.h"
+#include "host/host.h"
+#include "scalar/zero_band.h"
+
+namespace {
+
+// A determinant of smaller magnitude than this makes the matrix singular.
+constexpr double kSingularBound = 1e-16;
+
+K_Matrix4 identity4() {
+    return K_Matrix4{
+        {{1.0, 0.0, 0.0, 0.0}, {0.0, 1.0, 0.0, 0.0}, {0.0, 0.0, 1.0, 0.0}, {0.0, 0.0, 0.0, 1.0}}};
+}
+
+// The determinant of the 3x3 matrix left when row r and column c are removed, by the rule of
+// Sarrus: the three positive triple products in turn, then the three negative ones subtracted.
+double minorOf(const double (&m)[4][4], int r, int c) {
+    int rows[3], cols[3];
+    for (int i = 0, k = 0; i < 4; ++i) {
+        if (i != r) rows[k++] = i;
+    }
+    for (int j = 0, k = 0; j < 4; ++j) {
+        if (j != c) cols[k++] = j;
+    }
+    auto e = [&](int i, int j) { return m[rows[i]][cols[j]]; };
+    return e(0, 0) * e(1, 1) * e(2, 2) + e(0, 1) * e(1, 2) * e(2, 0) + e(0, 2) * e(1, 0) * e(2, 1) -
+           e(0, 2) * e(1, 1) * e(2, 0) - e(0, 1) * e(1, 0) * e(2, 2) - e(0, 0) * e(1, 2) * e(2, 1);
+}
+
+// Expansion along row 0, in this order.
+double determinant(const double (&m)[4][4], const double (&minors)[4][4]) {
+    return m[0][0] * minors[0][0] - m[0][1] * minors[0][1] + m[0][2] * minors[0][2] -
+           m[0][3] * minors[0][3];
+}
+
+void transposeInPlace(K_Matrix4* matrix) {
+    K_TransposeMatrix4(matrix, matrix);
+}
+
+}  // namespace
+
+K_API int32_t K_IdentityMatrix4(K_Matrix4* matrix) {
+    *matrix = identity4();
+    return K_ErrNone;
+}
+
+K_API int32_t K_ZeroMatrix4(K_Matrix4* matrix) {
+    *matrix = K_Matrix4{};
+    return K_ErrNone;
+}
+
+K_API int32_t K_ConcatMatrix4(const K_Matrix4* a, const K_Matrix4* b, K_Matrix4* result) {
+    K_Matrix4 product;
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j) {
+            product.m[i][j] = a->m[i][0] * b->m[0][j] + a->m[i][1] * b->m[1][j] +
+                              a->m[i][2] * b->m[2][j] + a->m[i][3] * b->m[3][j];
+        }
+    }
+    *result = product;
+    return K_ErrNone;
+}
+
+K_API int32_t K_GetMatrix4Determinant(const K_Matrix4* matrix, double* det) {
+    double minors[4][4] = {};
+    for (int c = 0; c < 4; ++c)
+        minors[0][c] = minorOf(matrix->m, 0, c);
+    *det = determinant(matrix->m, minors);
+    return K_ErrNone;
+}
+
+K_API int32_t K_InverseMatrix4Quiet(const K_Matrix4* matrix, K_Matrix4* result,
+                                    unsigned char* singular) {
+    if (singular != nullptr) *singular = 0;
+    double minors[4][4];
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c)
+            minors[r][c] = minorOf(matrix->m, r, c);
+    }
+    const double det = determinant(matrix->m, minors);
+    // The adjugate is the transposed cofactor matrix: element (i, j) is (-1)^(i+j)·M[j][i].
+    K_Matrix4 adjugate;
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j)
+            adjugate.m[i][j] = (i + j) % 2 == 0 ? minors[j][i] : -minors[j][i];
+    }
+    if (std::fabs(det) < kSingularBound) {
+        if (singular != nullptr) *singular = 1;
+        *result = adjugate;
+        return K_ErrCannotInvert;
+    }
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j)
+            result->m[i][j] = adjugate.m[i][j] / det;
+    }
+    return K_ErrNone;
+}
+
+K_API int32_t K_InverseMatrix4(const K_Matrix4* matrix, K_Matrix4* result) {
+    unsigned char singular = 0;
+    const int32_t code = K_InverseMatrix4Quiet(matrix, result, &singular);
+    if (code != K_ErrNone && singular != 0) {
+        return Kp_ReportErr(K::kSiteMatrix4, code, 0);
+    }
+    return code;
+}
+
+K_API int32_t K_TransposeMatrix4(const K_Matrix4* matrix, K_Matrix4* result) {
+    K_Matrix4 t;
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j)
+            t.m[i][j] = matrix->m[j][i];
+    }
+    *result = t;
+    return K_ErrNone;
+}
+
+K_API int32_t K_CalcNormalMatrix4(const K_Matrix4* matrix, K_Matrix4* result) {
+    unsigned char singular = 0;
+    const int32_t code = K_InverseMatrix4Quiet(matrix, result, &singular);
+    if (code != K_ErrNone && singular != 0) {
+        return Kp_ReportErr(K::kSiteMatrix4, code, 0);
+    }
+    transposeInPlace(result);
+    return code;
+}
+
+K_API int32_t K_CalcNormalMatrix4Quiet(const K_Matrix4* matrix, K_Matrix4* result,
+                                       unsigned char* singular) {
+    const int32_t code = K_InverseMatrix4Quiet(matrix, result, singular);
+    transposeInPlace(result);
+    return code;
+}
+
+K_API int32_t K_RotateMatrix4(double x, double y, double z, double radians, K_Matrix4* matrix) {
+    const double len = std::sqrt(x * x + y * y + z * z);
+    if (K::IsInsideZeroBand(len)) {
+        K::host::reportErrString(K::reportNumber(K::kSiteRotateMatrix4),
+                                 K::host::lookup(K::kMsgCannotBuildRotation));
+        return K_RotateMatrix4ZeroAxis;
+    }
+    const double k = 1.0 / len;
+    x = x * k;
+    y = y * k;
+    z = z * k;
+    const double c = std::cos(radians);
+    const double s = std::sin(radians);
+    const double t = 1.0 - c;
+    const double tx = t * x, ty = t * y, tz = t * z;
+    const K_Matrix4 rotation{{{tx * x + c, tx * y + s * z, tx * z - s * y, 0.0},
+                              {tx * y - s * z, ty * y + c, ty * z + s * x, 0.0},
+                              {tx * z + s * y, ty * z - s * x, tz * z + c, 0.0},
+                              {0.0, 0.0, 0.0, 1.0}}};
+    return K_ConcatMatrix4(matrix, &rotation, matrix);
+}
+
+K_API int32_t K_RotateMatrix4XYZPlus(double ax, double ay, double az, unsigned char append,
+                                     K_Matrix4* matrix) {
+    K_Matrix4 r = append != 0 ? identity4() : *matrix;
+    const struct {
+        K_Vector4T<double> direction;
+        double angle;
+    } steps[3] = {
+        {{1.0, 0.0, 0.0, 0.0}, ax},
+        {{0.0, 1.0, 0.0, 0.0}, ay},
+        {{0.0, 0.0, 1.0, 0.0}, az},
+    };
+    int32_t code = K_ErrNone;
+    for (const auto& step : steps) {
+        K_Vector4T<double> axis = step.direction;
+        K_TransformVector4(&r, 1, &axis);
+        if (K::IsInsideZeroBand(axis.x) && K::IsInsideZeroBand(axis.y) &&
+            K::IsInsideZeroBand(axis.z)) {
+            continue;
+        }
+        code = K_RotateMatrix4(axis.x, axis.y, axis.z, step.angle, &r);
+        if (code != K_ErrNone) break;
+    }
+    if (append == 0) {
+        *matrix = r;
+    } else if (code == K_ErrNone) {
+        K_ConcatMatrix4(matrix, &r, matrix);
+    }
+    return code;
+}
+
+K_API int32_t K_RotateMatrix4XYZ(double ax, double ay, double az, K_Matrix4* matrix) {
+    return K_RotateMatrix4XYZPlus(ax, ay, az, 1, matrix);
+}
+
+K_API int32_t K_ScaleMatrix4(double sx, double sy, double sz, K_Matrix4* matrix) {
+    const K_Matrix4 scale{
+        {{sx, 0.0, 0.0, 0.0}, {0.0, sy, 0.0, 0.0}, {0.0, 0.0, sz, 0.0}, {0.0, 0.0, 0.0, 1.0}}};
+    return K_ConcatMatrix4(matrix, &scale, matrix);
+}
+
+K_API int32_t K_TranslateMatrix4(double tx, double ty, double tz, K_Matrix4* matrix) {
+    const K_Matrix4 translation{
+        {{1.0, 0.0, 0.0, 0.0}, {0.0, 1.0, 0.0, 0.0}, {0.0, 0.0, 1.0, 0.0}, {tx, ty, tz, 1.0}}};
+    return K_ConcatMatrix4(matrix, &translation, matrix);
+}
+
+K_API int32_t K_SetMatrix4CoB(const K_Vector4T<double>* a, const K_Vector4T<double>* b,
+                              const K_Vector4T<double>* c, K_Matrix4* matrix) {
+    *matrix = K_Matrix4{{{a->x, b->x, c->x, 0.0},
+                         {a->y, b->y, c->y, 0.0},
+                         {a->z, b->z, c->z, 0.0},
+                         {0.0, 0.0, 0.0, 1.0}}};
+    return K_ErrNone;
+}
+
+K_API int32_t K_EqualMatrix4(const K_Matrix4* a, const K_Matrix4* b, unsigned char* equal) {
+    *equal = 1;
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j) {
+            if (!(a->m[i][j] == b->m[i][j])) {
+                *equal = 0;
+                return K_ErrNone;
+            }
+        }
+    }
+    return K_ErrNone;
+}
+
+K_CPP_API bool K_EqualMatrixWithinEpsilon(const K_Matrix4& a, const K_Matrix4& b, double epsilon) {
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j) {
+            if (std::fabs(a.m[i][j] - b.m[i][j]) > epsilon) return false;
+        }
+    }
+    return true;
+}

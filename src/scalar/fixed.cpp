@@ -1,0 +1,91 @@
+#include <cmath>
+
+#include "K/scalar.h"
+#include "frame/messages.h"
+#include "frame/sites.h"
+#include "scalar/wrap.h"
+
+namespace {
+
+constexpr double kFix24One = 16777216.0;  // 2^24
+constexpr double kFix24Step = 0x1p-24;
+
+// Quotients and products outside [-129, 128) are reported; the band between -129 and -128
+// fails quietly when it rounds below -2^31.
+constexpr double kFix24High = 128.0;
+constexpr double kFix24Low = -129.0;
+
+bool outOfFix24Range(double x) {
+    return x >= kFix24High || x <= kFix24Low;
+}
+
+// Nearest 8.24 value, halves away from zero; 0x80000000 when it does not fit 32 bits.
+int32_t roundToFix24(double x) {
+    const double scaled = x * kFix24One;
+    const double r = std::trunc(x >= 0 ? scaled + 0.5 : scaled - 0.5);
+    if (!(r >= -2147483648.0 && r < 2147483648.0)) return K_FixedFailure;
+    return static_cast<int32_t>(r);
+}
+
+}  // namespace
+
+// 16.16 product in 32 bits. Exact when the operands hold enough trailing zero bits between
+// them; otherwise each loses its low 8 bits (truncating toward minus infinity). Overflow shows
+// only as a product of the wrong sign, so a wrap onto the right sign goes unnoticed.
+K_API K_Fixed K_FixMul(K_Fixed a, K_Fixed b) {
+    const int ta = K_TrailingZeros(K::magnitude(a));
+    int32_t p;
+    if (ta > 16) {
+        p = K::wrapMul(a >> 16, b);
+    } else {
+        const int tb = K_TrailingZeros(K::magnitude(b));
+        p = ta + tb > 16 ? K::wrapMul(a >> ta, b >> (16 - ta)) : K::wrapMul(a >> 8, b >> 8);
+    }
+    const bool signsDiffer = (a < 0) != (b < 0);
+    if (signsDiffer ? p > 0 : p < 0) return K_FixedFailure;
+    return p;
+}
+
+// 16.16 quotient in 32 bits. A dividend with 16 or more leading zeros is shifted up whole;
+// otherwise the divisor gives up its low 16 - L bits, so the quotient is approximate.
+K_API K_Fixed K_FixDiv(K_Fixed a, K_Fixed b) {
+    if (b == 0) return K_FixedFailure;
+    const bool negative = (a < 0) != (b < 0);
+    const uint32_t ua = K::magnitude(a), ub = K::magnitude(b);
+    const int leading = K_LeadingZeros(ua);
+    uint32_t q;
+    if (leading >= 16) {
+        q = (ua << 16) / ub;
+    } else {
+        const uint32_t shortened = ub >> (16 - leading);
+        if (shortened == 0) return K_FixedFailure;
+        q = (ua << leading) / shortened;
+    }
+    if (negative) {
+        const int32_t negated = K::wrapNegate(static_cast<int32_t>(q));
+        return negated <= 0 ? negated : K_FixedFailure;
+    }
+    return q < 0x80000000u ? static_cast<int32_t>(q) : K_FixedFailure;
+}
+
+K_API K_Fix24 K_Fix24Mul(K_Fix24 a, K_Fix24 b) {
+    const double x = (a * kFix24Step) * (b * kFix24Step);
+    if (outOfFix24Range(x)) {
+        Kp_ReportErr(K::kSiteFix24Mul, K_ErrOverflow, K::kCtxFix24Multiply);
+        return K_FixedFailure;
+    }
+    return roundToFix24(x);
+}
+
+K_API K_Fix24 K_Fix24Ratio(int32_t a, int32_t b) {
+    if (b == 0) {
+        Kp_ReportErr(K::kSiteFix24Ratio, K_ErrDivideByZero, K::kCtxFix24Divide);
+        return K_FixedFailure;
+    }
+    const double x = static_cast<double>(a) / static_cast<double>(b);
+    if (outOfFix24Range(x)) {
+        Kp_ReportErr(K::kSiteFix24Ratio, K_ErrOverflow, K::kCtxFix24Divide);
+        return K_FixedFailure;
+    }
+    return roundToFix24(x);
+}

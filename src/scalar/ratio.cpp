@@ -1,0 +1,401 @@
+#include <cstdint>
+#include <utility>
+
+#include "K/scalar.h"
+#include "frame/messages.h"
+#include "frame/sites.h"
+#include "host/host.h"
+#include "scalar/wrap.h"
+
+namespace {
+
+constexpr uint32_t kTopBit = uint32_t{1} << 31;
+constexpr K_Ratio kCleared = {0, 0};
+
+// Bits of the status byte on entry, and the outcomes stored in it.
+constexpr unsigned char kMayHalveDivisor = 1;
+constexpr unsigned char kMayApproximate = 2;
+enum Outcome : unsigned char { kExact = 0, kOverflowed = 1, kApproximated = 2 };
+
+// Legacy code of the invalid-range report.
+constexpr int32_t kLegacyInvalidRange = 3;
+
+bool isAllOnes(const unsigned char* status) {
+    return reinterpret_cast<uintptr_t>(status) == UINTPTR_MAX;
+}
+
+// The three status modes: null reports every overflow; all ones approximates and reports only
+// what it cannot approximate; a byte pointer says on entry whether to approximate and receives
+// the outcome instead of any overflow report.
+struct Mode {
+    unsigned char* byte;
+    bool approximate;
+};
+
+Mode enter(unsigned char* status) {
+    if (status == nullptr) return {nullptr, false};
+    if (isAllOnes(status)) return {nullptr, true};
+    const bool approximate = (*status & kMayApproximate) != 0;
+    *status = kExact;
+    return {status, approximate};
+}
+
+double value(const K_Ratio& r) {
+    return static_cast<double>(r.num) / static_cast<double>(r.den);
+}
+
+int32_t withSign(uint32_t magnitude, bool negative) {
+    // magnitude < 2^31 at every caller.
+    const auto m = static_cast<int32_t>(magnitude);
+    return negative ? -m : m;
+}
+
+// Divides out the common divisor of |num| and den. A divisor of 2^31 or more is left alone: it
+// has no signed 32-bit value to divide the numerator by.
+bool reduce(K_Ratio* r) {
+    uint32_t g = 1;
+    K_UnsignedGCD(K::magnitude(r->num), r->den, &g);
+    if (g == 1 || g >= kTopBit) return false;
+    r->num /= static_cast<int32_t>(g);
+    r->den /= g;
+    return true;
+}
+
+int32_t zeroDenominator(K_Ratio* out, K::Site site, int16_t context) {
+    *out = kCleared;
+    return Kp_ReportErr(site, K_ErrZeroDenominator, context);
+}
+
+// The end of every overflow: approximate when allowed, then report or record by mode.
+int32_t finishOverflow(const Mode& mode, double exactValue, K_Ratio* out, K::Site site,
+                       int16_t context) {
+    Outcome outcome = kOverflowed;
+    if (mode.approximate) {
+        unsigned char tooLarge = 0;
+        K_FpLong2Ratio(exactValue, out, &tooLarge);
+        if (tooLarge == 0) outcome = kApproximated;
+    }
+    if (outcome == kOverflowed) *out = kCleared;
+    if (mode.byte != nullptr) {
+        *mode.byte = outcome;
+        return K_ErrNone;
+    }
+    return outcome == kOverflowed ? Kp_ReportErr(site, K_ErrOverflow, context) : K_ErrNone;
+}
+
+// a ± b in 32 bits, false on overflow. The negation of b's numerator counts as one: -(-2^31)
+// has no 32-bit value.
+bool tryAdd(const K_Ratio& a, const K_Ratio& b, bool subtract, K_Ratio* sum) {
+    if (subtract && b.num == INT32_MIN) return false;
+    const int32_t bNum = subtract ? -b.num : b.num;
+    if (a.num == 0) {
+        *sum = {bNum, b.den};
+        return true;
+    }
+    if (b.num == 0) {
+        *sum = a;
+        return true;
+    }
+    if (a.den == b.den) {
+        if (K_AddWouldOverflow(a.num, bNum)) return false;
+        *sum = {K::wrapAdd(a.num, bNum), a.den};
+        return true;
+    }
+    uint32_t g = 1;
+    K_UnsignedGCD(a.den, b.den, &g);
+    const uint32_t mb = b.den / g, ma = a.den / g;
+    if (K_UMulWouldOverflow(mb, a.den)) return false;
+    // Past that test mb and a.den, hence ma, are below 2^31.
+    const auto smb = static_cast<int32_t>(mb), sma = static_cast<int32_t>(ma);
+    if (K_MulWouldOverflow(smb, a.num) || K_MulWouldOverflow(sma, bNum)) return false;
+    const int32_t left = K::wrapMul(smb, a.num), right = K::wrapMul(sma, bNum);
+    if (K_AddWouldOverflow(left, right)) return false;
+    *sum = {K::wrapAdd(left, right), mb * a.den};
+    return true;
+}
+
+// The addition core shared by addition, subtraction, comparison and the clamps. Inputs are read
+// once, so out may be either of them.
+int32_t addCore(const K_Ratio* aIn, const K_Ratio* bIn, bool subtract, K_Ratio* out,
+                unsigned char* status, int16_t context) {
+    const K_Ratio a0 = *aIn, b0 = *bIn;
+    const Mode mode = enter(status);
+    if (a0.den == 0 || b0.den == 0) return zeroDenominator(out, K::kSiteRatioAddSub, context);
+    K_Ratio a = a0, b = b0, sum;
+    while (!tryAdd(a, b, subtract, &sum)) {
+        const bool reducedA = reduce(&a);
+        const bool reducedB = reduce(&b);
+        if (!reducedA && !reducedB) {
+            const double x = subtract ? value(a0) - value(b0) : value(a0) + value(b0);
+            return finishOverflow(mode, x, out, K::kSiteRatioAddSub, context);
+        }
+    }
+    *out = sum;
+    return K_ErrNone;
+}
+
+bool tryMul(const K_Ratio& a, const K_Ratio& b, K_Ratio* product) {
+    if (K_UMulWouldOverflow(a.den, b.den) || K_MulWouldOverflow(a.num, b.num)) return false;
+    *product = {K::wrapMul(a.num, b.num), a.den * b.den};
+    return true;
+}
+
+// The order of a against b: the sign of the exact difference when it fits, otherwise of the
+// exact cross-products (each below 2^63 in magnitude, so 64 bits hold them for every
+// denominator).
+int32_t compare(const K_Ratio& a, const K_Ratio& b, int32_t* order) {
+    unsigned char outcome = 0;  // byte mode, no approximation
+    K_Ratio difference;
+    const int32_t code = addCore(&a, &b, true, &difference, &outcome, K::kCtxComparingRatios);
+    if (code != K_ErrNone) {
+        *order = 0;
+        return code;
+    }
+    if (outcome == kExact) {
+        *order = difference.num;
+        return K_ErrNone;
+    }
+    const int64_t left = int64_t{a.num} * int64_t{b.den};
+    const int64_t right = int64_t{b.num} * int64_t{a.den};
+    *order = (left > right) - (left < right);
+    return K_ErrNone;
+}
+
+int32_t clipToSpan(const K_Ratio& x, const K_Ratio& start, const K_Ratio& length, K_Ratio* out) {
+    int32_t order = 0;
+    int32_t code = compare(x, start, &order);
+    if (code == K_ErrNone && order <= 0) {
+        *out = start;
+        return K_ErrNone;
+    }
+    K_Ratio end;
+    if (code == K_ErrNone) code = addCore(&start, &length, false, &end, nullptr, K::kCtxRatioSpan);
+    if (code == K_ErrNone) code = compare(x, end, &order);
+    if (code != K_ErrNone) {
+        *out = kCleared;
+        return code;
+    }
+    *out = order < 0 ? x : end;
+    return K_ErrNone;
+}
+
+}  // namespace
+
+K_API int32_t K_AddRatio(const K_Ratio* a, const K_Ratio* b, K_Ratio* out, unsigned char* status) {
+    return addCore(a, b, false, out, status, K::kCtxRatioAddition);
+}
+
+K_API int32_t K_SubRatio(const K_Ratio* a, const K_Ratio* b, K_Ratio* out, unsigned char* status) {
+    return addCore(a, b, true, out, status, K::kCtxRatioSubtraction);
+}
+
+K_API int32_t K_MulRatio(const K_Ratio* a, const K_Ratio* b, K_Ratio* out, unsigned char* status) {
+    const K_Ratio a0 = *a, b0 = *b;
+    const Mode mode = enter(status);
+    if (a0.den == 0 || b0.den == 0) {
+        return zeroDenominator(out, K::kSiteRatioMulDiv, K::kCtxRatioMultiply);
+    }
+    K_Ratio x = a0, y = b0, product;
+    if (!tryMul(x, y, &product)) {
+        // Cancel within each operand, then across them: exchanging the numerators keeps the
+        // product and lets each numerator meet the other denominator.
+        bool changed = reduce(&x);
+        changed = reduce(&y) || changed;
+        std::swap(x.num, y.num);
+        changed = reduce(&x) || changed;
+        changed = reduce(&y) || changed;
+        if (!changed || !tryMul(x, y, &product)) {
+            return finishOverflow(mode, value(a0) * value(b0), out, K::kSiteRatioMulDiv,
+                                  K::kCtxRatioMultiply);
+        }
+    }
+    *out = product;
+    return K_ErrNone;
+}
+
+K_API int32_t K_DivRatio(const K_Ratio* a, const K_Ratio* b, K_Ratio* out, unsigned char* status) {
+    const K_Ratio divisor = *b;
+    const bool byteMode = status != nullptr && !isAllOnes(status);
+    const bool mayHalve = isAllOnes(status) || (byteMode && (*status & kMayHalveDivisor) != 0);
+    const bool negative = divisor.num < 0;
+    const uint32_t magnitude = K::magnitude(divisor.num);
+    K_Ratio reciprocal;
+    bool halved = false;
+    if (divisor.den < kTopBit) {
+        reciprocal = {withSign(divisor.den, negative), magnitude};
+    } else if (mayHalve) {
+        // A denominator of 2^31 or more cannot become a numerator; halving both terms keeps
+        // the value roughly.
+        reciprocal = {withSign(divisor.den >> 1, negative), magnitude >> 1};
+        halved = true;
+    } else {
+        *out = kCleared;
+        if (!byteMode) {
+            return Kp_ReportErr(K::kSiteRatioMulDiv, K_ErrOverflow, K::kCtxRatioDivide);
+        }
+        *status = kOverflowed;
+        return K_ErrNone;
+    }
+    const int32_t code = K_MulRatio(a, &reciprocal, out, status);
+    if (halved && byteMode && code == K_ErrNone && *status != kOverflowed) {
+        *status |= kApproximated;
+    }
+    return code;
+}
+
+K_API int32_t K_RecipRatio(const K_Ratio* a, K_Ratio* out, unsigned char* exact) {
+    K_Ratio r = *a;
+    const bool negative = r.num < 0;
+    bool isExact = true;
+    if (r.den >= kTopBit && !reduce(&r)) {
+        r = {static_cast<int32_t>(K::magnitude(r.num) >> 1), r.den >> 1};
+        isExact = false;
+    }
+    *out = {withSign(r.den, negative), K::magnitude(r.num)};
+    if (exact != nullptr) *exact = isExact ? 1 : 0;
+    return K_ErrNone;
+}
+
+K_API int32_t K_ReduceRatio(const K_Ratio* a, K_Ratio* out, unsigned char* reduced) {
+    if (reduced != nullptr) *reduced = 0;
+    K_Ratio r = *a;
+    const bool changed = reduce(&r);
+    *out = r;
+    if (reduced != nullptr) *reduced = changed ? 1 : 0;
+    return K_ErrNone;
+}
+
+K_API int32_t K_CompareRatio(const K_Ratio* a, const K_Ratio* b, int32_t* order) {
+    return compare(*a, *b, order);
+}
+
+K_API int32_t K_MinRatio(const K_Ratio* a, const K_Ratio* b, K_Ratio* out) {
+    const K_Ratio x = *a, y = *b;
+    int32_t order = 0;
+    if (const int32_t code = compare(x, y, &order)) {
+        *out = kCleared;
+        return code;
+    }
+    *out = order > 0 ? y : x;
+    return K_ErrNone;
+}
+
+K_API int32_t K_MaxRatio(const K_Ratio* a, const K_Ratio* b, K_Ratio* out) {
+    const K_Ratio x = *a, y = *b;
+    int32_t order = 0;
+    if (const int32_t code = compare(x, y, &order)) {
+        *out = kCleared;
+        return code;
+    }
+    *out = order < 0 ? y : x;
+    return K_ErrNone;
+}
+
+K_API int32_t K_ClipRatio(const K_Ratio* x, const K_Ratio* lo, const K_Ratio* hi, K_Ratio* out) {
+    const K_Ratio value = *x, low = *lo, high = *hi;
+    int32_t order = 0;
+    if (const int32_t code = compare(low, high, &order)) return code;
+    if (order > 0) {
+        return K::host::reportVexoErrString(K::reportNumber(K::kSiteClipRatio), kLegacyInvalidRange,
+                                            K::host::lookup(K::kMsgInvalidRationalRange));
+    }
+    int32_t code = compare(value, low, &order);
+    if (code == K_ErrNone && order <= 0) {
+        *out = low;
+        return K_ErrNone;
+    }
+    if (code == K_ErrNone) code = compare(value, high, &order);
+    if (code != K_ErrNone) {
+        *out = kCleared;
+        return code;
+    }
+    *out = order < 0 ? value : high;
+    return K_ErrNone;
+}
+
+K_API int32_t K_ClipRatioToSpan(const K_Ratio* x, const K_Ratio* start, const K_Ratio* length,
+                                K_Ratio* out) {
+    return clipToSpan(*x, *start, *length, out);
+}
+
+K_API int32_t K_ClipSpanToSpan(const K_Ratio* start, const K_Ratio* length,
+                               const K_Ratio* spanStart, const K_Ratio* spanLength,
+                               K_Ratio* outStart, K_Ratio* outLength) {
+    const K_Ratio s = *start, l = *length, ss = *spanStart, sl = *spanLength;
+    K_Ratio clippedStart, end, clippedEnd, clippedLength;
+    int32_t code = clipToSpan(s, ss, sl, &clippedStart);
+    if (code == K_ErrNone) code = addCore(&s, &l, false, &end, nullptr, K::kCtxRatioAddition);
+    if (code == K_ErrNone) code = clipToSpan(end, ss, sl, &clippedEnd);
+    if (code == K_ErrNone) {
+        code = addCore(&clippedEnd, &clippedStart, true, &clippedLength, nullptr,
+                       K::kCtxRatioSubtraction);
+    }
+    if (code != K_ErrNone) {
+        *outStart = kCleared;
+        *outLength = kCleared;
+        return code;
+    }
+    *outStart = clippedStart;
+    *outLength = clippedLength;
+    return K_ErrNone;
+}
+
+K_API int32_t K_ConvRatio(const K_Ratio* a, uint32_t newDen, K_Ratio* out, unsigned char* exact,
+                          unsigned char* overflow) {
+    const K_Ratio r = *a;
+    if (r.den == 0 || newDen == 0) {
+        *out = kCleared;
+        if (overflow != nullptr) *overflow = 0;
+        return Kp_ReportErr(K::kSiteConvRatio, K_ErrZeroDenominator, K::kCtxConvertingDenominators);
+    }
+    if (exact != nullptr) *exact = 1;
+    if (overflow != nullptr) *overflow = 0;
+    if (r.den == newDen) {
+        *out = r;
+        return K_ErrNone;
+    }
+    const double v = static_cast<double>(newDen) / static_cast<double>(r.den) * r.num;
+    if (!(v >= -2147483648.0 && v <= 2147483647.0)) {
+        *out = kCleared;
+        if (exact != nullptr) *exact = 0;
+        if (overflow == nullptr) {
+            return Kp_ReportErr(K::kSiteConvRatio, K_ErrOverflow, K::kCtxConvertingDenominators);
+        }
+        *overflow = 1;
+        return K_ErrNone;
+    }
+    const int32_t num = K_RoundDouble(v);
+    *out = {num, newDen};
+    // Exact in 64 bits: both products stay below 2^63 in magnitude, where doubles would round
+    // a near miss into a match.
+    if (exact != nullptr && int64_t{r.num} * int64_t{newDen} != int64_t{num} * int64_t{r.den}) {
+        *exact = 0;
+    }
+    return K_ErrNone;
+}
+
+K_API int32_t K_ShortConvRatio(int32_t num, uint32_t oldDen, uint32_t newDen, int32_t* newNum,
+                               unsigned char* overflow) {
+    if (overflow != nullptr) *overflow = 0;
+    if (oldDen == 0 || newDen == 0) {
+        *newNum = 0;
+        return Kp_ReportErr(K::kSiteShortConvRatio, K_ErrZeroDenominator,
+                            K::kCtxConvertingDenominators);
+    }
+    if (oldDen == newDen) {
+        *newNum = num;
+        return K_ErrNone;
+    }
+    const double v = static_cast<double>(newDen) / static_cast<double>(oldDen) * num;
+    if (!(v >= -2147483648.0 && v <= 2147483647.0)) {
+        *newNum = 0;
+        if (overflow == nullptr) {
+            return Kp_ReportErr(K::kSiteShortConvRatio, K_ErrOverflow,
+                                K::kCtxConvertingDenominators);
+        }
+        *overflow = 1;
+        return K_ErrNone;
+    }
+    *newNum = K_RoundDouble(v);
+    return K_ErrNone;
+}

@@ -1,0 +1,180 @@
+#include <cmath>
+
+#include "K/scalar.h"
+#include "K/transform.h"
+#include "frame/messages.h"
+#include "frame/sites.h"
+#include "scalar/zero_band.h"
+
+namespace {
+
+// One 16.16 unit: the translation of a fixed-point map is in whole units.
+constexpr double kFixedOne = 65536.0;
+
+// Exclusive ends of the values K_RoundDouble may see when its result must fit the storage. Every
+// double strictly inside rounds (halves upward) to a value that fits.
+constexpr double kShortAbove = 32767.0;
+constexpr double kShortBelow = -32768.0;
+constexpr double kLongAbove = 2147483647.0;
+constexpr double kLongBelow = -2147483648.0;
+
+// Clamp bounds of the 3D mapping of 16-bit points; the upper one is 32766, not 32767.
+constexpr double kClampLow = -32767.0;
+constexpr double kClampHigh = 32766.0;
+
+// Written as a positive test so that a NaN falls outside, as infinities do.
+bool fits(double v, double below, double above) {
+    return v > below && v < above;
+}
+
+double affineX(const K_Matrix3& m, double x, double y, double tx) {
+    return x * m.m[0][0] + y * m.m[1][0] + tx;
+}
+
+double affineY(const K_Matrix3& m, double x, double y, double ty) {
+    return x * m.m[0][1] + y * m.m[1][1] + ty;
+}
+
+struct Homogeneous {
+    double x, y, z, w;
+};
+
+Homogeneous product4(const K_Matrix4& m, double x, double y, double z, double w) {
+    Homogeneous r;
+    r.x = x * m.m[0][0] + y * m.m[1][0] + z * m.m[2][0] + w * m.m[3][0];
+    r.y = x * m.m[0][1] + y * m.m[1][1] + z * m.m[2][1] + w * m.m[3][1];
+    r.z = x * m.m[0][2] + y * m.m[1][2] + z * m.m[2][2] + w * m.m[3][2];
+    r.w = x * m.m[0][3] + y * m.m[1][3] + z * m.m[2][3] + w * m.m[3][3];
+    return r;
+}
+
+// Divides x, y, z by w through one reciprocal; a w in the zero band leaves the point homogeneous.
+// Returns whether it divided.
+bool divide(Homogeneous& p) {
+    if (K::IsInsideZeroBand(p.w)) return false;
+    const double r = 1.0 / p.w;
+    p.x = p.x * r;
+    p.y = p.y * r;
+    p.z = p.z * r;
+    return true;
+}
+
+// Clamps to [kClampLow, kClampHigh] and truncates toward zero. NaN takes the lower bound, so it
+// never reaches the conversion.
+int16_t clampTruncate(double v) {
+    if (!(v > kClampLow)) return static_cast<int16_t>(kClampLow);
+    if (v >= kClampHigh) return static_cast<int16_t>(kClampHigh);
+    return static_cast<int16_t>(std::trunc(v));
+}
+
+}  // namespace
+
+K_API int32_t K_TransformPoints(const K_Matrix3* matrix, int32_t count, K_Point* points) {
+    const K_Matrix3& m = *matrix;
+    for (int32_t i = 0; i < count; ++i) {
+        K_Point& p = points[i];
+        const double x = p.h;
+        const double y = p.v;
+        const double nx = affineX(m, x, y, m.m[2][0]);
+        if (!fits(nx, kShortBelow, kShortAbove)) {
+            return Kp_ReportErr(K::kSiteTransformPoints, K_ErrOverflow, K::kCtxPointTransformation);
+        }
+        p.h = static_cast<int16_t>(K_RoundDouble(nx));
+        const double ny = affineY(m, x, y, m.m[2][1]);
+        if (!fits(ny, kShortBelow, kShortAbove)) {
+            return Kp_ReportErr(K::kSiteTransformPoints, K_ErrOverflow, K::kCtxPointTransformation);
+        }
+        p.v = static_cast<int16_t>(K_RoundDouble(ny));
+    }
+    return K_ErrNone;
+}
+
+K_API int32_t K_TransformFixPoints(const K_Matrix3* matrix, int32_t count, K_FixedPoint* points) {
+    const K_Matrix3& m = *matrix;
+    const double tx = m.m[2][0] * kFixedOne;
+    const double ty = m.m[2][1] * kFixedOne;
+    for (int32_t i = 0; i < count; ++i) {
+        K_FixedPoint& p = points[i];
+        const double x = p.x;
+        const double y = p.y;
+        const double nx = affineX(m, x, y, tx);
+        if (!fits(nx, kLongBelow, kLongAbove)) {
+            return Kp_ReportErr(K::kSiteTransformFixPoints, K_ErrOverflow,
+                                K::kCtxFixedPointTransformation);
+        }
+        p.x = K_RoundDouble(nx);
+        const double ny = affineY(m, x, y, ty);
+        if (!fits(ny, kLongBelow, kLongAbove)) {
+            return Kp_ReportErr(K::kSiteTransformFixPoints, K_ErrOverflow,
+                                K::kCtxFixedPointTransformation);
+        }
+        p.y = K_RoundDouble(ny);
+    }
+    return K_ErrNone;
+}
+
+K_API int32_t K_TransformFloatPoints(const K_Matrix3* matrix, int32_t count,
+                                     K_Vector2T<double>* points) {
+    const K_Matrix3& m = *matrix;
+    for (int32_t i = 0; i < count; ++i) {
+        const double x = points[i].x;
+        const double y = points[i].y;
+        points[i].x = affineX(m, x, y, m.m[2][0]);
+        points[i].y = affineY(m, x, y, m.m[2][1]);
+    }
+    return K_ErrNone;
+}
+
+K_API int32_t K_TransformVector3(const K_Matrix3* matrix, int32_t count,
+                                 K_Vector3T<double>* vectors) {
+    const auto& m = matrix->m;
+    for (int32_t i = 0; i < count; ++i) {
+        const K_Vector3T<double> v = vectors[i];
+        vectors[i].x = v.x * m[0][0] + v.y * m[1][0] + v.z * m[2][0];
+        vectors[i].y = v.x * m[0][1] + v.y * m[1][1] + v.z * m[2][1];
+        vectors[i].z = v.x * m[0][2] + v.y * m[1][2] + v.z * m[2][2];
+    }
+    return K_ErrNone;
+}
+
+K_API int32_t K_Transform3DFloatPoints(const K_Matrix4* matrix, int32_t count,
+                                       K_Vector3T<double>* points) {
+    for (int32_t i = 0; i < count; ++i) {
+        const K_Vector3T<double> v = points[i];
+        Homogeneous p = product4(*matrix, v.x, v.y, v.z, 1.0);
+        divide(p);
+        points[i] = K_Vector3T<double>(p.x, p.y, p.z);
+    }
+    return K_ErrNone;
+}
+
+K_API int32_t K_TransformVector4(const K_Matrix4* matrix, int32_t count,
+                                 K_Vector4T<double>* vectors) {
+    for (int32_t i = 0; i < count; ++i) {
+        const K_Vector4T<double> v = vectors[i];
+        Homogeneous p = product4(*matrix, v.x, v.y, v.z, v.w);
+        const double w = divide(p) ? 1.0 : p.w;
+        vectors[i] = K_Vector4T<double>(p.x, p.y, p.z, w);
+    }
+    return K_ErrNone;
+}
+
+K_API int32_t K_TransformVector4NoDivide(const K_Matrix4* matrix, int32_t count,
+                                         K_Vector4T<double>* vectors) {
+    for (int32_t i = 0; i < count; ++i) {
+        const K_Vector4T<double> v = vectors[i];
+        const Homogeneous p = product4(*matrix, v.x, v.y, v.z, v.w);
+        vectors[i] = K_Vector4T<double>(p.x, p.y, p.z, p.w);
+    }
+    return K_ErrNone;
+}
+
+K_API int32_t K_3DTransform2DPoints(const K_Matrix4* matrix, int32_t count, K_Point* points) {
+    for (int32_t i = 0; i < count; ++i) {
+        K_Vector3T<double> p(points[i].h, points[i].v, 0.0);
+        K_Transform3DFloatPoints(matrix, 1, &p);
+        points[i].h = clampTruncate(p.x);
+        points[i].v = clampTruncate(p.y);
+    }
+    return K_ErrNone;
+}
