@@ -1,35 +1,62 @@
 """Prints one table from a Google Benchmark JSON report: the median time per operation of K and
 of every peer for each workload, K / fastest peer, and K / memcpy where memcpy is the floor."""
 import json
+import platform
+import re
+import subprocess
 import sys
-from collections import OrderedDict
+
+# Workloads and implementations in a fixed order, whatever order the repetitions ran in.
+WORKLOADS = ["inverse3", "inverse4", "product4", "determinant4",
+             "affine2_1M", "points3_1M", "vectors4_1M", "affine2_64", "points3_64", "vectors4_64",
+             "fixmul_1M", "fixdiv_1M", "ratio_1M"]
+PEERS = ["Eigen", "GLM", "FreeType", "loop"]
 
 report = json.load(open(sys.argv[1]))
-rows = OrderedDict()
-columns = []
+rows = {}
 for b in report["benchmarks"]:
     if b.get("aggregate_name") != "median":
         continue
-    workload, impl = b["run_name"].split("/", 1)
-    ns = 1e9 / b["items_per_second"]
-    rows.setdefault(workload, {})[impl] = ns
-    if impl not in columns:
-        columns.append(impl)
+    workload, impl = b["run_name"].split("/")[:2]
+    rows.setdefault(workload, {})[impl] = 1e9 / b["items_per_second"]
 
-peers = [c for c in columns if c not in ("K", "memcpy")]
-header = ["workload", "K"] + peers + ["memcpy", "K / fastest peer", "K / memcpy"]
+order = [w for w in WORKLOADS if w in rows] + sorted(w for w in rows if w not in WORKLOADS)
+header = ["workload", "K"] + PEERS + ["memcpy", "K / fastest peer", "K / memcpy"]
 print("| " + " | ".join(header) + " |")
 print("|" + "---|" * len(header))
-for workload, times in rows.items():
-    def cell(impl):
-        return f"{times[impl]:.2f}" if impl in times else "-"
+for workload in order:
+    times = rows[workload]
+    cell = lambda impl: f"{times[impl]:.2f}" if impl in times else "-"
     k = times.get("K")
-    peer_times = [times[p] for p in peers if p in times]
-    fastest = min(peer_times) if peer_times else None
-    ratio = f"{k / fastest:.2f}" if k and fastest else "-"
+    peer_times = [times[p] for p in PEERS if p in times]
+    ratio = f"{k / min(peer_times):.2f}" if k and peer_times else "-"
     floor = f"{k / times['memcpy']:.2f}" if k and "memcpy" in times else "-"
-    print("| " + " | ".join([workload, cell("K")] + [cell(p) for p in peers] + [cell("memcpy"), ratio, floor]) + " |")
-print()
+    print("| " + " | ".join([workload] + [cell(c) for c in ["K"] + PEERS + ["memcpy"]] +
+                            [ratio, floor]) + " |")
+
+
+def cpu_model():
+    try:
+        for line in open("/proc/cpuinfo"):
+            if line.startswith("model name"):
+                return line.split(":", 1)[1].strip()
+    except OSError:
+        pass
+    return platform.processor() or "unknown CPU"
+
+
+def compiler():
+    try:
+        out = subprocess.run(["c++", "--version"], capture_output=True, text=True).stdout
+        return out.splitlines()[0]
+    except (OSError, IndexError):
+        return "unknown compiler"
+
+
 ctx = report["context"]
-print(f"ns per operation, median of {sys.argv[2] if len(sys.argv) > 2 else 'the'} repetitions; "
-      f"{ctx.get('num_cpus')} CPUs at {ctx.get('mhz_per_cpu')} MHz, built {ctx.get('library_build_type')}")
+reps = sys.argv[2] if len(sys.argv) > 2 else "the"
+print()
+print(f"ns per operation (per matrix, point, pair or value), median of {reps} interleaved "
+      f"repetitions, CPU time; {cpu_model()}, {ctx.get('num_cpus')} CPUs at "
+      f"{ctx.get('mhz_per_cpu')} MHz; {compiler()}, -O2 -ffp-contract=off, no -march; "
+      f"load average {', '.join(f'{x:.1f}' for x in ctx.get('load_avg', []))}")
