@@ -5,8 +5,10 @@
 #include <iterator>
 #include <limits>
 #include <random>
+#include <vector>
 
 #include "K/matrix.h"
+#include "K/transform.h"
 #include "support.h"
 
 namespace {
@@ -139,6 +141,115 @@ TEST_F(Inverse3Elimination, TiesGoToTheLaterRowInEveryColumn) {
         ASSERT_EQ(K_InverseMatrixQuiet(&m, &actual, nullptr), K_ErrNone);
         EXPECT_TRUE(sameValues(flat(expected), flat(actual)));
     }
+}
+
+// The 4x4 row-vector product and the homogeneous divide of one point, as plain scalar steps.
+struct Mapped {
+    double x, y, z, w;
+    bool divided;
+};
+
+Mapped referenceMap(const K_Matrix4& matrix, double x, double y, double z, double w) {
+    const auto& m = matrix.m;
+    Mapped r;
+    r.x = x * m[0][0] + y * m[1][0] + z * m[2][0] + w * m[3][0];
+    r.y = x * m[0][1] + y * m[1][1] + z * m[2][1] + w * m[3][1];
+    r.z = x * m[0][2] + y * m[1][2] + z * m[2][2] + w * m[3][2];
+    r.w = x * m[0][3] + y * m[1][3] + z * m[2][3] + w * m[3][3];
+    r.divided = !(-1e-12 < r.w && r.w < 1e-12);
+    if (r.divided) {
+        const double k = 1.0 / r.w;
+        r.x = r.x * k;
+        r.y = r.y * k;
+        r.z = r.z * k;
+    }
+    return r;
+}
+
+K_Matrix4 awkwardMatrix4(std::mt19937_64& rng) {
+    K_Matrix4 m;
+    for (auto& row : m.m) {
+        for (double& e : row)
+            e = awkwardValue(rng);
+    }
+    // Every third matrix has no projective part at all, so that w' lands in the zero band.
+    if (rng() % 3 == 0) m.m[0][3] = m.m[1][3] = m.m[2][3] = m.m[3][3] = 0.0;
+    return m;
+}
+
+// Lengths around the pairing of points: empty, odd, even, and one long array.
+constexpr int32_t kLengths[] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 64, 257};
+
+TEST(PointArrays, ThreeDPointsEqualTheScalarSequence) {
+    std::mt19937_64 rng(31);
+    for (int round = 0; round < 40; ++round) {
+        const K_Matrix4 m = awkwardMatrix4(rng);
+        for (int32_t n : kLengths) {
+            std::vector<K_Vector3T<double>> points(static_cast<size_t>(n) + 1);
+            for (auto& p : points)
+                p = K_Vector3T<double>(awkwardValue(rng), awkwardValue(rng), awkwardValue(rng));
+            const auto original = points;
+            ASSERT_EQ(K_Transform3DFloatPoints(&m, n, points.data()), 0);
+            for (int32_t i = 0; i < n; ++i) {
+                const auto& o = original[i];
+                const Mapped e = referenceMap(m, o.x, o.y, o.z, 1.0);
+                const double expected[] = {e.x, e.y, e.z};
+                const double actual[] = {points[i].x, points[i].y, points[i].z};
+                ASSERT_TRUE(sameValues(expected, actual)) << "point " << i << " of " << n;
+            }
+            EXPECT_TRUE(ktest::sameBytes(points[n], original[n])) << "past the end, " << n;
+        }
+    }
+}
+
+TEST(PointArrays, ZeroBandEndsAreExclusiveInEveryLane) {
+    K_Matrix4 m;
+    K_IdentityMatrix4(&m);
+    const double ws[] = {1e-12, -1e-12, 0.99e-12, -0.99e-12, 0.0, -0.0, 2.0, kNaN, kInf};
+    // Each w at every position of a pair: alone, first and second.
+    for (size_t shift = 0; shift < 2; ++shift) {
+        std::vector<K_Vector4T<double>> v;
+        for (size_t k = 0; k < shift; ++k)
+            v.emplace_back(1.0, 1.0, 1.0, 1.0);
+        for (double w : ws)
+            v.emplace_back(3.0, -5.0, 7.0, w);
+        const auto original = v;
+        K_TransformVector4(&m, static_cast<int32_t>(v.size()), v.data());
+        for (size_t i = 0; i < v.size(); ++i) {
+            const auto& o = original[i];
+            const Mapped e = referenceMap(m, o.x, o.y, o.z, o.w);
+            const double expected[] = {e.x, e.y, e.z, e.divided ? 1.0 : e.w};
+            const double actual[] = {v[i].x, v[i].y, v[i].z, v[i].w};
+            EXPECT_TRUE(sameValues(expected, actual)) << "w = " << o.w << ", shift " << shift;
+        }
+    }
+}
+
+TEST(PointArrays, FourVectorsEqualTheScalarSequence) {
+    std::mt19937_64 rng(32);
+    int undivided = 0;
+    for (int round = 0; round < 40; ++round) {
+        const K_Matrix4 m = awkwardMatrix4(rng);
+        for (int32_t n : kLengths) {
+            std::vector<K_Vector4T<double>> v(static_cast<size_t>(n) + 1);
+            for (auto& p : v) {
+                p = K_Vector4T<double>(awkwardValue(rng), awkwardValue(rng), awkwardValue(rng),
+                                       awkwardValue(rng));
+            }
+            const auto original = v;
+            ASSERT_EQ(K_TransformVector4(&m, n, v.data()), 0);
+            for (int32_t i = 0; i < n; ++i) {
+                const auto& o = original[i];
+                const Mapped e = referenceMap(m, o.x, o.y, o.z, o.w);
+                const double expected[] = {e.x, e.y, e.z, e.divided ? 1.0 : e.w};
+                const double actual[] = {v[i].x, v[i].y, v[i].z, v[i].w};
+                ASSERT_TRUE(sameValues(expected, actual)) << "vector " << i << " of " << n;
+                undivided += !e.divided;
+            }
+            EXPECT_TRUE(ktest::sameBytes(v[n], original[n])) << "past the end, " << n;
+        }
+    }
+    EXPECT_GT(undivided, 100) << "the inputs must reach the zero band too";
 }
 
 }  // namespace

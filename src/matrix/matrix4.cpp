@@ -17,16 +17,15 @@ K_Matrix4 identity4() {
         {{1.0, 0.0, 0.0, 0.0}, {0.0, 1.0, 0.0, 0.0}, {0.0, 0.0, 1.0, 0.0}, {0.0, 0.0, 0.0, 1.0}}};
 }
 
+// The three rows (or columns) left when one is removed.
+constexpr int kOthers[4][3] = {{1, 2, 3}, {0, 2, 3}, {0, 1, 3}, {0, 1, 2}};
+
 // The determinant of the 3x3 matrix left when row r and column c are removed, by the rule of
 // Sarrus: the three positive triple products in turn, then the three negative ones subtracted.
-double minorOf(const double (&m)[4][4], int r, int c) {
-    int rows[3], cols[3];
-    for (int i = 0, k = 0; i < 4; ++i) {
-        if (i != r) rows[k++] = i;
-    }
-    for (int j = 0, k = 0; j < 4; ++j) {
-        if (j != c) cols[k++] = j;
-    }
+// Inlined into unrolled loops, every index becomes a constant.
+[[gnu::always_inline]] inline double minorOf(const double (&m)[4][4], int r, int c) {
+    const int* rows = kOthers[r];
+    const int* cols = kOthers[c];
     auto e = [&](int i, int j) { return m[rows[i]][cols[j]]; };
     return e(0, 0) * e(1, 1) * e(2, 2) + e(0, 1) * e(1, 2) * e(2, 0) + e(0, 2) * e(1, 0) * e(2, 1) -
            e(0, 2) * e(1, 1) * e(2, 0) - e(0, 1) * e(1, 0) * e(2, 2) - e(0, 0) * e(1, 2) * e(2, 1);
@@ -55,19 +54,34 @@ K_API int32_t K_ZeroMatrix4(K_Matrix4* matrix) {
 }
 
 K_API int32_t K_ConcatMatrix4(const K_Matrix4* a, const K_Matrix4* b, K_Matrix4* result) {
-    K_Matrix4 product;
+    // Half a row of the product per SSE2 register: each lane sums its k = 0..3 in order, exactly
+    // as the scalar product does. All is read before anything is written, so result may be a or b.
+    typedef double Lanes2 __attribute__((vector_size(16)));
+    Lanes2 bh[4][2];
+    for (int k = 0; k < 4; ++k) {
+        bh[k][0] = Lanes2{b->m[k][0], b->m[k][1]};
+        bh[k][1] = Lanes2{b->m[k][2], b->m[k][3]};
+    }
+    Lanes2 product[4][2];
     for (int i = 0; i < 4; ++i) {
-        for (int j = 0; j < 4; ++j) {
-            product.m[i][j] = a->m[i][0] * b->m[0][j] + a->m[i][1] * b->m[1][j] +
-                              a->m[i][2] * b->m[2][j] + a->m[i][3] * b->m[3][j];
+        const auto& r = a->m[i];
+        for (int h = 0; h < 2; ++h) {
+            product[i][h] = Lanes2{r[0], r[0]} * bh[0][h] + Lanes2{r[1], r[1]} * bh[1][h] +
+                            Lanes2{r[2], r[2]} * bh[2][h] + Lanes2{r[3], r[3]} * bh[3][h];
         }
     }
-    *result = product;
+    for (int i = 0; i < 4; ++i) {
+        for (int h = 0; h < 2; ++h) {
+            result->m[i][2 * h] = product[i][h][0];
+            result->m[i][2 * h + 1] = product[i][h][1];
+        }
+    }
     return K_ErrNone;
 }
 
 K_API int32_t K_GetMatrix4Determinant(const K_Matrix4* matrix, double* det) {
     double minors[4][4] = {};
+#pragma GCC unroll 4
     for (int c = 0; c < 4; ++c)
         minors[0][c] = minorOf(matrix->m, 0, c);
     *det = determinant(matrix->m, minors);
@@ -78,7 +92,9 @@ K_API int32_t K_InverseMatrix4Quiet(const K_Matrix4* matrix, K_Matrix4* result,
                                     unsigned char* singular) {
     if (singular != nullptr) *singular = 0;
     double minors[4][4];
+#pragma GCC unroll 4
     for (int r = 0; r < 4; ++r) {
+#pragma GCC unroll 4
         for (int c = 0; c < 4; ++c)
             minors[r][c] = minorOf(matrix->m, r, c);
     }

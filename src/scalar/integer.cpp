@@ -1,14 +1,9 @@
 #include <cmath>
-#include <initializer_list>
 
 #include "K/scalar.h"
 #include "scalar/wrap.h"
 
 namespace {
-
-// Leading zero bits of each nibble value, and trailing zero bits (4 for the empty nibble).
-constexpr int16_t kLeadingZerosOfNibble[16] = {4, 3, 2, 2, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0};
-constexpr int16_t kTrailingZerosOfNibble[16] = {4, 0, 1, 0, 2, 0, 1, 0, 3, 0, 1, 0, 2, 0, 1, 0};
 
 // Ends of the range of a truncated double that converts to the integer type without overflow.
 constexpr double kInt32End = 2147483648.0;           // 2^31
@@ -51,27 +46,13 @@ K_API bool K_IsTopTwoBitsSame(int32_t x) {
     return (u >> 31) == ((u >> 30) & 1u);
 }
 
-// Narrowed by the top 16, 8 and 4 bits, then one table look-up.
+// One bit-scan instruction each; a zero word has 32 of either.
 K_API int16_t K_LeadingZeros(uint32_t x) {
-    int n = 0;
-    for (int width : {16, 8, 4}) {
-        if ((x >> (32 - width)) == 0) {
-            n += width;
-            x <<= width;
-        }
-    }
-    return static_cast<int16_t>(n + kLeadingZerosOfNibble[x >> 28]);
+    return static_cast<int16_t>(x == 0 ? 32 : __builtin_clz(x));
 }
 
 K_API int16_t K_TrailingZeros(uint32_t x) {
-    int n = 0;
-    for (int width : {16, 8, 4}) {
-        if ((x & ((uint32_t{1} << width) - 1)) == 0) {
-            n += width;
-            x >>= width;
-        }
-    }
-    return static_cast<int16_t>(n + kTrailingZerosOfNibble[x & 0xFu]);
+    return static_cast<int16_t>(x == 0 ? 32 : __builtin_ctz(x));
 }
 
 K_API int16_t K_BitsUsed(int32_t x) {

@@ -67,6 +67,39 @@ int16_t clampTruncate(double v) {
     return static_cast<int16_t>(std::trunc(v));
 }
 
+// Two points at a time, one per lane of an SSE2 register (baseline x86-64). Each lane does the
+// scalar sequence of product4 and divide exactly; the divide becomes a multiply by 1.0, which
+// changes no value, for points whose w' is in the zero band.
+typedef double Lanes2 __attribute__((vector_size(16)));
+typedef long long Mask2 __attribute__((vector_size(16)));
+
+struct Columns {
+    Lanes2 c[4][4];  // c[k][j]: m[k][j] in both lanes
+    explicit Columns(const K_Matrix4& m) {
+        for (int k = 0; k < 4; ++k) {
+            for (int j = 0; j < 4; ++j)
+                c[k][j] = Lanes2{m.m[k][j], m.m[k][j]};
+        }
+    }
+    Lanes2 column(int j, Lanes2 x, Lanes2 y, Lanes2 z) const {
+        return x * c[0][j] + y * c[1][j] + z * c[2][j] + c[3][j];
+    }
+    Lanes2 column(int j, Lanes2 x, Lanes2 y, Lanes2 z, Lanes2 w) const {
+        return x * c[0][j] + y * c[1][j] + z * c[2][j] + w * c[3][j];
+    }
+};
+
+// 1/w' where the divide happens, 1.0 where w' is in the zero band; *divided tells which.
+Lanes2 reciprocalOutsideBand(Lanes2 w, Mask2* divided) {
+    const Lanes2 band = {K::kZeroBand, K::kZeroBand};
+    const Mask2 inside = (w > -band) & (w < band);
+    const Lanes2 one = {1.0, 1.0};
+    const Lanes2 r = one / w;
+    *divided = ~inside;
+    return reinterpret_cast<Lanes2>((inside & reinterpret_cast<Mask2>(one)) |
+                                    (~inside & reinterpret_cast<Mask2>(r)));
+}
+
 }  // namespace
 
 K_API int32_t K_TransformPoints(const K_Matrix3* matrix, int32_t count, K_Point* points) {
@@ -139,7 +172,20 @@ K_API int32_t K_TransformVector3(const K_Matrix3* matrix, int32_t count,
 
 K_API int32_t K_Transform3DFloatPoints(const K_Matrix4* matrix, int32_t count,
                                        K_Vector3T<double>* points) {
-    for (int32_t i = 0; i < count; ++i) {
+    const Columns m(*matrix);
+    int32_t i = 0;
+    for (; i + 1 < count; i += 2) {
+        K_Vector3T<double>* p = points + i;
+        const Lanes2 x = {p[0].x, p[1].x}, y = {p[0].y, p[1].y}, z = {p[0].z, p[1].z};
+        Mask2 divided;
+        const Lanes2 r = reciprocalOutsideBand(m.column(3, x, y, z), &divided);
+        const Lanes2 nx = m.column(0, x, y, z) * r;
+        const Lanes2 ny = m.column(1, x, y, z) * r;
+        const Lanes2 nz = m.column(2, x, y, z) * r;
+        p[0] = K_Vector3T<double>(nx[0], ny[0], nz[0]);
+        p[1] = K_Vector3T<double>(nx[1], ny[1], nz[1]);
+    }
+    for (; i < count; ++i) {
         const K_Vector3T<double> v = points[i];
         Homogeneous p = product4(*matrix, v.x, v.y, v.z, 1.0);
         divide(p);
@@ -150,7 +196,25 @@ K_API int32_t K_Transform3DFloatPoints(const K_Matrix4* matrix, int32_t count,
 
 K_API int32_t K_TransformVector4(const K_Matrix4* matrix, int32_t count,
                                  K_Vector4T<double>* vectors) {
-    for (int32_t i = 0; i < count; ++i) {
+    const Columns m(*matrix);
+    int32_t i = 0;
+    for (; i + 1 < count; i += 2) {
+        K_Vector4T<double>* v = vectors + i;
+        const Lanes2 x = {v[0].x, v[1].x}, y = {v[0].y, v[1].y};
+        const Lanes2 z = {v[0].z, v[1].z}, w = {v[0].w, v[1].w};
+        const Lanes2 nw = m.column(3, x, y, z, w);
+        Mask2 divided;
+        const Lanes2 r = reciprocalOutsideBand(nw, &divided);
+        const Lanes2 nx = m.column(0, x, y, z, w) * r;
+        const Lanes2 ny = m.column(1, x, y, z, w) * r;
+        const Lanes2 nz = m.column(2, x, y, z, w) * r;
+        const Lanes2 one = {1.0, 1.0};
+        const Lanes2 ow = reinterpret_cast<Lanes2>((divided & reinterpret_cast<Mask2>(one)) |
+                                                   (~divided & reinterpret_cast<Mask2>(nw)));
+        v[0] = K_Vector4T<double>(nx[0], ny[0], nz[0], ow[0]);
+        v[1] = K_Vector4T<double>(nx[1], ny[1], nz[1], ow[1]);
+    }
+    for (; i < count; ++i) {
         const K_Vector4T<double> v = vectors[i];
         Homogeneous p = product4(*matrix, v.x, v.y, v.z, v.w);
         const double w = divide(p) ? 1.0 : p.w;
