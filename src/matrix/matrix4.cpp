@@ -54,28 +54,14 @@ K_API int32_t K_ZeroMatrix4(K_Matrix4* matrix) {
 }
 
 K_API int32_t K_ConcatMatrix4(const K_Matrix4* a, const K_Matrix4* b, K_Matrix4* result) {
-    // Half a row of the product per SSE2 register: each lane sums its k = 0..3 in order, exactly
-    // as the scalar product does. All is read before anything is written, so result may be a or b.
-    typedef double Lanes2 __attribute__((vector_size(16)));
-    Lanes2 bh[4][2];
-    for (int k = 0; k < 4; ++k) {
-        bh[k][0] = Lanes2{b->m[k][0], b->m[k][1]};
-        bh[k][1] = Lanes2{b->m[k][2], b->m[k][3]};
-    }
-    Lanes2 product[4][2];
+    K_Matrix4 product;
     for (int i = 0; i < 4; ++i) {
-        const auto& r = a->m[i];
-        for (int h = 0; h < 2; ++h) {
-            product[i][h] = Lanes2{r[0], r[0]} * bh[0][h] + Lanes2{r[1], r[1]} * bh[1][h] +
-                            Lanes2{r[2], r[2]} * bh[2][h] + Lanes2{r[3], r[3]} * bh[3][h];
+        for (int j = 0; j < 4; ++j) {
+            product.m[i][j] = a->m[i][0] * b->m[0][j] + a->m[i][1] * b->m[1][j] +
+                              a->m[i][2] * b->m[2][j] + a->m[i][3] * b->m[3][j];
         }
     }
-    for (int i = 0; i < 4; ++i) {
-        for (int h = 0; h < 2; ++h) {
-            result->m[i][2 * h] = product[i][h][0];
-            result->m[i][2 * h + 1] = product[i][h][1];
-        }
-    }
+    *result = product;
     return K_ErrNone;
 }
 

@@ -3,6 +3,7 @@
 #include "K/scalar.h"
 #include "frame/messages.h"
 #include "frame/sites.h"
+#include "scalar/bit_count.h"
 #include "scalar/wrap.h"
 
 namespace {
@@ -33,12 +34,12 @@ int32_t roundToFix24(double x) {
 // them; otherwise each loses its low 8 bits (truncating toward minus infinity). Overflow shows
 // only as a product of the wrong sign, so a wrap onto the right sign goes unnoticed.
 K_API K_Fixed K_FixMul(K_Fixed a, K_Fixed b) {
-    const int ta = K_TrailingZeros(K::magnitude(a));
+    const int ta = K::trailingZeros(K::magnitude(a));
     int32_t p;
     if (ta > 16) {
         p = K::wrapMul(a >> 16, b);
     } else {
-        const int tb = K_TrailingZeros(K::magnitude(b));
+        const int tb = K::trailingZeros(K::magnitude(b));
         p = ta + tb > 16 ? K::wrapMul(a >> ta, b >> (16 - ta)) : K::wrapMul(a >> 8, b >> 8);
     }
     const bool signsDiffer = (a < 0) != (b < 0);
@@ -52,7 +53,7 @@ K_API K_Fixed K_FixDiv(K_Fixed a, K_Fixed b) {
     if (b == 0) return K_FixedFailure;
     const bool negative = (a < 0) != (b < 0);
     const uint32_t ua = K::magnitude(a), ub = K::magnitude(b);
-    const int leading = K_LeadingZeros(ua);
+    const int leading = K::leadingZeros(ua);
     uint32_t q;
     if (leading >= 16) {
         q = (ua << 16) / ub;

@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "K/scalar.h"
+#include "scalar/bit_count.h"
 #include "scalar/wrap.h"
 
 namespace {
@@ -46,13 +47,12 @@ K_API bool K_IsTopTwoBitsSame(int32_t x) {
     return (u >> 31) == ((u >> 30) & 1u);
 }
 
-// One bit-scan instruction each; a zero word has 32 of either.
 K_API int16_t K_LeadingZeros(uint32_t x) {
-    return static_cast<int16_t>(x == 0 ? 32 : __builtin_clz(x));
+    return K::leadingZeros(x);
 }
 
 K_API int16_t K_TrailingZeros(uint32_t x) {
-    return static_cast<int16_t>(x == 0 ? 32 : __builtin_ctz(x));
+    return K::trailingZeros(x);
 }
 
 K_API int16_t K_BitsUsed(int32_t x) {
