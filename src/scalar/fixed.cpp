@@ -42,9 +42,10 @@ K_API K_Fixed K_FixMul(K_Fixed a, K_Fixed b) {
         const int tb = K::trailingZeros(K::magnitude(b));
         p = ta + tb > 16 ? K::wrapMul(a >> ta, b >> (16 - ta)) : K::wrapMul(a >> 8, b >> 8);
     }
+    // Bitwise rather than branching: the operands' signs are as random as the data.
     const bool signsDiffer = (a < 0) != (b < 0);
-    if (signsDiffer ? p > 0 : p < 0) return K_FixedFailure;
-    return p;
+    const bool wrongSign = (signsDiffer & (p > 0)) | (!signsDiffer & (p < 0));
+    return wrongSign ? K_FixedFailure : p;
 }
 
 // 16.16 quotient in 32 bits. A dividend with 16 or more leading zeros is shifted up whole;
