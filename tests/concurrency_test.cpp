@@ -64,6 +64,60 @@ TEST_F(Concurrency, MatrixWorkGivesEachThreadTheSingleThreadedAnswer) {
         EXPECT_EQ(mismatches[t], 0) << "thread " << t;
 }
 
+TEST_F(Concurrency, ScalarRectAndTransformWorkGivesEachThreadTheSingleThreadedAnswer) {
+    // One mixed job per thread, on the thread's own records; its outcome is a checksum of every
+    // result, computed once alone and then many times at once.
+    auto job = [](int t) {
+        uint64_t sum = 0;
+        auto mix = [&sum](uint64_t v) { sum = sum * 1000003u + v; };
+        K_Ratio a{t * 7 + 1, 3u + t}, b{-(t + 5), 11u}, out;
+        unsigned char status = 2;
+        K_AddRatio(&a, &b, &out, &status);
+        mix(static_cast<uint32_t>(out.num) ^ (uint64_t{out.den} << 32));
+        K_DivRatio(&a, &b, &out, K_RatioApproximateStatus());
+        mix(static_cast<uint32_t>(out.num) ^ (uint64_t{out.den} << 32));
+        unsigned char overflow = 0;
+        K_FpLong2Ratio(1.0 / (t + 3), &out, &overflow);
+        mix(static_cast<uint32_t>(out.num) ^ (uint64_t{out.den} << 32));
+        mix(static_cast<uint32_t>(K_FixMul(0x18000 * (t + 1), 0x28000)));
+        mix(static_cast<uint32_t>(K_FixDiv(0x30000, 0x10000 + t)));
+
+        K_LRect r1{t, 2 * t, 100 + t, 50}, r2{10, 10, 40 + t, 90}, sect;
+        mix(K_SectLRect(&r1, &r2, &sect) ? 1u : 0u);
+        mix(static_cast<uint32_t>(sect.left ^ sect.top ^ sect.right ^ sect.bottom));
+
+        K_Matrix3 m;
+        K_SetIdentityMatrix(&m);
+        K_RotateMatrix(&m, 15.0 * t, 3.0, 4.0);
+        K_Vector2T<double> points[16];
+        for (int i = 0; i < 16; ++i)
+            points[i] = {i * 1.5, t - i * 0.25};
+        K_TransformFloatPoints(&m, 16, points);
+        for (const auto& p : points)
+            mix(ktest::bits(p.x) ^ ktest::bits(p.y));
+        K_Matrix4 m4, inverse;
+        K_IdentityMatrix4(&m4);
+        K_RotateMatrix4XYZ(0.1 * t, 0.2, 0.3, &m4);
+        K_InverseMatrix4Quiet(&m4, &inverse, nullptr);
+        for (const auto& row : inverse.m) {
+            for (double e : row)
+                mix(ktest::bits(e));
+        }
+        return sum;
+    };
+    std::vector<uint64_t> expected(kThreads);
+    for (int t = 0; t < kThreads; ++t)
+        expected[t] = job(t);
+    std::vector<int> mismatches(kThreads, 0);
+    onManyThreads([&](int t) {
+        for (int round = 0; round < kRounds; ++round) {
+            if (job(t) != expected[t]) ++mismatches[t];
+        }
+    });
+    for (int t = 0; t < kThreads; ++t)
+        EXPECT_EQ(mismatches[t], 0) << "thread " << t;
+}
+
 TEST_F(Concurrency, ReportsAreComposedInEachThreadsOwnBuffer) {
     // Each thread reports a code whose text names it, through its own logging buffer.
     static const struct {
