@@ -1,20 +1,39 @@
-// Zero-bit counts of a 32-bit word, inline for the hot 16.16 arithmetic; K_LeadingZeros and
-// K_TrailingZeros export the same functions.
+// Zero-bit counts of a 32-bit word: the word is narrowed by its top (or bottom) 16, 8 and 4 bits
+// and the last nibble is looked up in a table. Inline for the hot 16.16 arithmetic;
+// K_LeadingZeros and K_TrailingZeros export the same functions.
 #pragma once
 
 #include <cstdint>
 
 namespace K {
 
-// 32 for a zero word. Counted in 64 bits with a guard bit, so that zero needs no branch: random
-// operands would mispredict one.
+// Leading zero bits of each nibble value, and trailing zero bits (4 for the empty nibble).
+inline constexpr int8_t kLeadingZerosOfNibble[16] = {4, 3, 2, 2, 1, 1, 1, 1,
+                                                     0, 0, 0, 0, 0, 0, 0, 0};
+inline constexpr int8_t kTrailingZerosOfNibble[16] = {4, 0, 1, 0, 2, 0, 1, 0,
+                                                      3, 0, 1, 0, 2, 0, 1, 0};
+
+// Each narrowing step is a select, not a branch: random operands would mispredict one.
+// 32 for a zero word.
 inline int16_t leadingZeros(uint32_t x) {
-    return static_cast<int16_t>(__builtin_clzll((uint64_t{x} << 32) | 0xFFFFFFFFu));
+    const int s16 = (x >> 16) == 0 ? 16 : 0;
+    x <<= s16;
+    const int s8 = (x >> 24) == 0 ? 8 : 0;
+    x <<= s8;
+    const int s4 = (x >> 28) == 0 ? 4 : 0;
+    x <<= s4;
+    return static_cast<int16_t>(s16 + s8 + s4 + kLeadingZerosOfNibble[x >> 28]);
 }
 
 // 32 for a zero word.
 inline int16_t trailingZeros(uint32_t x) {
-    return static_cast<int16_t>(__builtin_ctzll(uint64_t{x} | (uint64_t{1} << 32)));
+    const int s16 = (x & 0xFFFFu) == 0 ? 16 : 0;
+    x >>= s16;
+    const int s8 = (x & 0xFFu) == 0 ? 8 : 0;
+    x >>= s8;
+    const int s4 = (x & 0xFu) == 0 ? 4 : 0;
+    x >>= s4;
+    return static_cast<int16_t>(s16 + s8 + s4 + kTrailingZerosOfNibble[x & 0xFu]);
 }
 
 }  // namespace K
