@@ -46,8 +46,9 @@ void checkRounding(double x) {
         FUZZ_CHECK(r == INT32_MIN);
         FUZZ_CHECK(K_RoundDouble64(x) == INT64_MIN);
     } else if (x > -2147483648.0 && x < 2147483647.0) {
-        // Half a step, plus the one rounding of x + 0.5 before the truncation.
-        FUZZ_CHECK(std::fabs(static_cast<double>(r) - x) <= 0.5 + 0x1p-53);
+        // The nearest integer; of two equally near, the upper one.
+        const double off = static_cast<double>(r) - x;
+        FUZZ_CHECK(off <= 0.5 && off > -0.5);
         FUZZ_CHECK(K_RoundDoubleSafe(x) == r);
         FUZZ_CHECK(K_RoundDouble64(x) == r);
     } else {

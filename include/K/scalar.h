@@ -35,7 +35,8 @@ K_API uint32_t K_RoundDownToPowerOf2(uint32_t x);
 // 0 for x = 0 and for x above 0x80000000.
 K_API uint32_t K_RoundUpToPowerOf2(uint32_t x);
 
-// Nearest integer, halves toward +infinity: 2.5 -> 3, -2.5 -> -2, -0.5 -> 0. A result outside
+// Nearest integer, halves toward +infinity, decided on the exact fraction: 2.5 -> 3, -2.5 -> -2,
+// -0.5 -> 0, 0.49999999999999994 -> 0. A result outside
 // the 32-bit range, and NaN, give INT32_MIN.
 K_API int32_t K_RoundDouble(double x);
 // The same rule in 64 bits; outside the range, and NaN, give INT64_MIN.

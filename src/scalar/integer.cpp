@@ -10,12 +10,13 @@ namespace {
 constexpr double kInt32End = 2147483648.0;           // 2^31
 constexpr double kInt64End = 9223372036854775808.0;  // 2^63
 
-// The rounding rule of K_RoundDouble on the double side: halves toward +infinity, with the
-// whole-number test for negative values. The result is a whole number or NaN.
+// Nearest whole number, halves toward +infinity. x - floor(x) is exact, so the choice is made on
+// the true fraction: adding 0.5 first would round the sum itself, sending 0.49999999999999994
+// to 1, -0.49999999999999994 to -1 and odd integers above 2^52 one up. The result is a whole
+// number, an infinity or NaN.
 double roundHalfUp(double x) {
-    if (x > 0) return std::trunc(x + 0.5);
-    const double t = x + 0.5;
-    return std::trunc(t) == t ? std::trunc(x) : std::trunc(x - 0.5);
+    const double below = std::floor(x);
+    return x - below >= 0.5 ? below + 1.0 : below;
 }
 
 uint32_t euclid(uint32_t p, uint32_t q) {
