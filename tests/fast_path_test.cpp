@@ -1,5 +1,7 @@
 // The vectorised hot paths against the arithmetic written out one element at a time, on random
-// inputs laced with zeros of both signs, infinities, NaNs and values at the thresholds.
+// inputs laced with zeros of both signs, infinities, NaNs and values at the thresholds. CTest runs
+// this suite twice: as built for the machine, and with K_NO_AVX2 set so that the baseline paths
+// run where AVX2 would be chosen.
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -177,8 +179,9 @@ K_Matrix4 awkwardMatrix4(std::mt19937_64& rng) {
     return m;
 }
 
-// Lengths around the pairing of points: empty, odd, even, and one long array.
-constexpr int32_t kLengths[] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 64, 257};
+// Lengths around the groups of four and the pairs after them: empty, every remainder, and long
+// arrays.
+constexpr int32_t kLengths[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 64, 257};
 
 TEST(PointArrays, ThreeDPointsEqualTheScalarSequence) {
     std::mt19937_64 rng(31);
@@ -202,16 +205,27 @@ TEST(PointArrays, ThreeDPointsEqualTheScalarSequence) {
     }
 }
 
+// w' at and beside the ends of the zero band, at every lane of a group of four and in the tail.
+const double kBandEdges[] = {1e-12,
+                             -1e-12,
+                             0.99e-12,
+                             -0.99e-12,
+                             std::nextafter(1e-12, 0.0),
+                             std::nextafter(-1e-12, 0.0),
+                             std::nextafter(1e-12, 1.0),
+                             0.0,
+                             -0.0,
+                             5e-324,
+                             2.0,
+                             kNaN,
+                             kInf};
+
 TEST(PointArrays, ZeroBandEndsAreExclusiveInEveryLane) {
     K_Matrix4 m;
     K_IdentityMatrix4(&m);
-    const double ws[] = {1e-12, -1e-12, 0.99e-12, -0.99e-12, 0.0, -0.0, 2.0, kNaN, kInf};
-    // Each w at every position of a pair: alone, first and second.
-    for (size_t shift = 0; shift < 2; ++shift) {
-        std::vector<K_Vector4T<double>> v;
-        for (size_t k = 0; k < shift; ++k)
-            v.emplace_back(1.0, 1.0, 1.0, 1.0);
-        for (double w : ws)
+    for (size_t shift = 0; shift < 4; ++shift) {
+        std::vector<K_Vector4T<double>> v(shift, K_Vector4T<double>(1.0, 1.0, 1.0, 1.0));
+        for (double w : kBandEdges)
             v.emplace_back(3.0, -5.0, 7.0, w);
         const auto original = v;
         K_TransformVector4(&m, static_cast<int32_t>(v.size()), v.data());
@@ -221,6 +235,28 @@ TEST(PointArrays, ZeroBandEndsAreExclusiveInEveryLane) {
             const double expected[] = {e.x, e.y, e.z, e.divided ? 1.0 : e.w};
             const double actual[] = {v[i].x, v[i].y, v[i].z, v[i].w};
             EXPECT_TRUE(sameValues(expected, actual)) << "w = " << o.w << ", shift " << shift;
+        }
+    }
+}
+
+TEST(PointArrays, ThreeDZeroBandEndsAreExclusiveInEveryLane) {
+    // w' = x: the point's x runs through the band's ends.
+    K_Matrix4 m;
+    K_IdentityMatrix4(&m);
+    m.m[0][3] = 1.0;
+    m.m[3][3] = 0.0;
+    for (size_t shift = 0; shift < 4; ++shift) {
+        std::vector<K_Vector3T<double>> v(shift, K_Vector3T<double>(1.0, 1.0, 1.0));
+        for (double w : kBandEdges)
+            v.emplace_back(w, -5.0, 7.0);
+        const auto original = v;
+        K_Transform3DFloatPoints(&m, static_cast<int32_t>(v.size()), v.data());
+        for (size_t i = 0; i < v.size(); ++i) {
+            const auto& o = original[i];
+            const Mapped e = referenceMap(m, o.x, o.y, o.z, 1.0);
+            const double expected[] = {e.x, e.y, e.z};
+            const double actual[] = {v[i].x, v[i].y, v[i].z};
+            EXPECT_TRUE(sameValues(expected, actual)) << "w = " << o.x << ", shift " << shift;
         }
     }
 }
