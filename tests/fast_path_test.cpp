@@ -179,6 +179,101 @@ K_Matrix4 awkwardMatrix4(std::mt19937_64& rng) {
     return m;
 }
 
+// The 4x4 product, minors by the rule of Sarrus, expansion along row 0 and the adjugate over the
+// determinant, one element at a time.
+K_Matrix4 referenceProduct4(const K_Matrix4& a, const K_Matrix4& b) {
+    K_Matrix4 p;
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j) {
+            p.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] +
+                        a.m[i][3] * b.m[3][j];
+        }
+    }
+    return p;
+}
+
+double referenceMinor4(const K_Matrix4& m, int r, int c) {
+    int rows[3], cols[3];
+    for (int k = 0, i = 0, j = 0; k < 4; ++k) {
+        if (k != r) rows[i++] = k;
+        if (k != c) cols[j++] = k;
+    }
+    double e[3][3];
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j)
+            e[i][j] = m.m[rows[i]][cols[j]];
+    }
+    return e[0][0] * e[1][1] * e[2][2] + e[0][1] * e[1][2] * e[2][0] + e[0][2] * e[1][0] * e[2][1] -
+           e[0][2] * e[1][1] * e[2][0] - e[0][1] * e[1][0] * e[2][2] - e[0][0] * e[1][2] * e[2][1];
+}
+
+double referenceDeterminant4(const K_Matrix4& m) {
+    return m.m[0][0] * referenceMinor4(m, 0, 0) - m.m[0][1] * referenceMinor4(m, 0, 1) +
+           m.m[0][2] * referenceMinor4(m, 0, 2) - m.m[0][3] * referenceMinor4(m, 0, 3);
+}
+
+int32_t referenceInverse4(const K_Matrix4& m, K_Matrix4* out) {
+    const double det = referenceDeterminant4(m);
+    const bool singular = std::fabs(det) < 1e-16;
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j) {
+            const double minor = referenceMinor4(m, j, i);
+            const double cofactor = (i + j) % 2 == 0 ? minor : -minor;
+            out->m[i][j] = singular ? cofactor : cofactor / det;
+        }
+    }
+    return singular ? K_ErrCannotInvert : K_ErrNone;
+}
+
+// Random matrices, and matrices of small integers whose determinant often vanishes exactly.
+K_Matrix4 awkwardOrSingular4(std::mt19937_64& rng) {
+    if (rng() % 4 != 0) return awkwardMatrix4(rng);
+    K_Matrix4 m;
+    for (auto& row : m.m) {
+        for (double& e : row)
+            e = static_cast<double>(static_cast<int>(rng() % 5) - 2);
+    }
+    return m;
+}
+
+class Matrix4Lanes : public HostTest {};
+
+TEST_F(Matrix4Lanes, ProductEqualsTheScalarSequenceInEveryAliasing) {
+    std::mt19937_64 rng(41);
+    for (int n = 0; n < 5000; ++n) {
+        const K_Matrix4 a = awkwardMatrix4(rng), b = awkwardMatrix4(rng);
+        const K_Matrix4 expected = referenceProduct4(a, b);
+        K_Matrix4 separate, intoA = a, intoB = b;
+        ASSERT_EQ(K_ConcatMatrix4(&a, &b, &separate), 0);
+        ASSERT_EQ(K_ConcatMatrix4(&intoA, &b, &intoA), 0);
+        ASSERT_EQ(K_ConcatMatrix4(&a, &intoB, &intoB), 0);
+        for (const K_Matrix4* actual : {&separate, &intoA, &intoB})
+            ASSERT_TRUE(sameValues(flat(expected), flat(*actual))) << "case " << n;
+    }
+}
+
+TEST_F(Matrix4Lanes, DeterminantAndInverseEqualTheScalarSequence) {
+    std::mt19937_64 rng(42);
+    int singular = 0;
+    for (int n = 0; n < 5000; ++n) {
+        const K_Matrix4 m = awkwardOrSingular4(rng);
+        double det = 0.0;
+        ASSERT_EQ(K_GetMatrix4Determinant(&m, &det), 0);
+        ASSERT_TRUE(sameValue(referenceDeterminant4(m), det))
+            << "case " << n << ": " << referenceDeterminant4(m) << " against " << det;
+        K_Matrix4 expected, actual, inPlace = m;
+        const int32_t code = referenceInverse4(m, &expected);
+        unsigned char flag = 7;
+        ASSERT_EQ(K_InverseMatrix4Quiet(&m, &actual, &flag), code) << "case " << n;
+        EXPECT_EQ(flag, code == K_ErrNone ? 0 : 1) << "case " << n;
+        ASSERT_TRUE(sameValues(flat(expected), flat(actual))) << "case " << n;
+        ASSERT_EQ(K_InverseMatrix4Quiet(&inPlace, &inPlace, nullptr), code) << "case " << n;
+        ASSERT_TRUE(sameValues(flat(expected), flat(inPlace))) << "in place, case " << n;
+        singular += code != K_ErrNone;
+    }
+    EXPECT_GT(singular, 100) << "the inputs must reach the singular path too";
+}
+
 // Lengths around the groups of four and the pairs after them: empty, every remainder, and long
 // arrays.
 constexpr int32_t kLengths[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 64, 257};
