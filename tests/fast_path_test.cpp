@@ -278,6 +278,32 @@ TEST_F(Matrix4Lanes, DeterminantAndInverseEqualTheScalarSequence) {
 // arrays.
 constexpr int32_t kLengths[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 64, 257};
 
+TEST(PointArrays, AffinePointsEqualTheScalarSequence) {
+    std::mt19937_64 rng(30);
+    for (int round = 0; round < 40; ++round) {
+        K_Matrix3 m;
+        for (auto& row : m.m) {
+            for (double& e : row)
+                e = awkwardValue(rng);
+        }
+        for (int32_t n : kLengths) {
+            std::vector<K_Vector2T<double>> points(static_cast<size_t>(n) + 1);
+            for (auto& p : points)
+                p = K_Vector2T<double>(awkwardValue(rng), awkwardValue(rng));
+            const auto original = points;
+            ASSERT_EQ(K_TransformFloatPoints(&m, n, points.data()), 0);
+            for (int32_t i = 0; i < n; ++i) {
+                const double x = original[i].x, y = original[i].y;
+                const double expected[] = {x * m.m[0][0] + y * m.m[1][0] + m.m[2][0],
+                                           x * m.m[0][1] + y * m.m[1][1] + m.m[2][1]};
+                const double actual[] = {points[i].x, points[i].y};
+                ASSERT_TRUE(sameValues(expected, actual)) << "point " << i << " of " << n;
+            }
+            EXPECT_TRUE(ktest::sameBytes(points[n], original[n])) << "past the end, " << n;
+        }
+    }
+}
+
 TEST(PointArrays, ThreeDPointsEqualTheScalarSequence) {
     std::mt19937_64 rng(31);
     for (int round = 0; round < 40; ++round) {

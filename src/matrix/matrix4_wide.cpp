@@ -59,9 +59,12 @@ K_WIDE inline __m256d sarrus(const Picked& a, const Picked& b, const Picked& c) 
 
 // m[0][0]·M0 − m[0][1]·M1 + m[0][2]·M2 − m[0][3]·M3, left to right.
 K_WIDE inline double expandRow0(__m256d row0, __m256d minors0) {
-    alignas(32) double t[4];
-    _mm256_store_pd(t, _mm256_mul_pd(row0, minors0));
-    return t[0] - t[1] + t[2] - t[3];
+    const __m256d t = _mm256_mul_pd(row0, minors0);
+    const __m128d t01 = _mm256_castpd256_pd128(t);
+    const __m128d t23 = _mm256_extractf128_pd(t, 1);
+    const double t0 = _mm_cvtsd_f64(t01), t1 = _mm_cvtsd_f64(_mm_unpackhi_pd(t01, t01));
+    const double t2 = _mm_cvtsd_f64(t23), t3 = _mm_cvtsd_f64(_mm_unpackhi_pd(t23, t23));
+    return t0 - t1 + t2 - t3;
 }
 
 K_WIDE inline Rows transpose(const Rows& v) {

@@ -151,7 +151,8 @@ K_API int32_t K_TransformFixPoints(const K_Matrix3* matrix, int32_t count, K_Fix
 K_API int32_t K_TransformFloatPoints(const K_Matrix3* matrix, int32_t count,
                                      K_Vector2T<double>* points) {
     const K_Matrix3& m = *matrix;
-    for (int32_t i = 0; i < count; ++i) {
+    for (int32_t i = K::WideLanes() ? K::TransformFloatPointsWide(m, count, points) : 0; i < count;
+         ++i) {
         const double x = points[i].x;
         const double y = points[i].y;
         points[i].x = affineX(m, x, y, m.m[2][0]);

@@ -1,8 +1,10 @@
-// One point per register: lane j holds output component j, so with x, y, z (and w) broadcast,
-// lane j computes x * m[0][j] + y * m[1][j] + z * m[2][j] + m[3][j] in exactly the scalar order.
-// The w' of four points are gathered into one register for a single 4-wide division; a w' in
-// the zero band takes 1.0 as its multiplier, which leaves x', y', z' unchanged bit for bit.
-// Built for AVX2 without FMA: products and sums round one at a time.
+// The 2D affine map takes two points per register, (x0, y0, x1, y1), against the matrix columns
+// repeated: lanes compute x * m[0][j] + y * m[1][j] + m[2][j] in the scalar order.
+// The homogeneous maps take one point per register: lane j holds output component j, so with x, y,
+// z (and w) broadcast, lane j computes x * m[0][j] + y * m[1][j] + z * m[2][j] + m[3][j] in exactly
+// the scalar order. The w' of four points are gathered into one register for a single 4-wide
+// division; a w' in the zero band takes 1.0 as its multiplier, which leaves x', y', z' unchanged
+// bit for bit. Built for AVX2 without FMA: products and sums round one at a time.
 #include "transform/points_wide.h"
 
 #include <immintrin.h>
@@ -54,6 +56,26 @@ K_WIDE inline void store3(K_Vector3T<double>& p, __m256d v) {
 }
 
 }  // namespace
+
+K_WIDE int32_t TransformFloatPointsWide(const K_Matrix3& matrix, int32_t count,
+                                        K_Vector2T<double>* points) {
+    const auto& m = matrix.m;
+    const __m256d c0 = _mm256_setr_pd(m[0][0], m[0][1], m[0][0], m[0][1]);
+    const __m256d c1 = _mm256_setr_pd(m[1][0], m[1][1], m[1][0], m[1][1]);
+    const __m256d t = _mm256_setr_pd(m[2][0], m[2][1], m[2][0], m[2][1]);
+    int32_t i = 0;
+    for (; count - i >= 4; i += 4) {
+        for (int k = 0; k < 4; k += 2) {
+            double* p = &points[i + k].x;
+            const __m256d v = _mm256_loadu_pd(p);
+            const __m256d x = _mm256_unpacklo_pd(v, v);
+            const __m256d y = _mm256_unpackhi_pd(v, v);
+            _mm256_storeu_pd(
+                p, _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(x, c0), _mm256_mul_pd(y, c1)), t));
+        }
+    }
+    return i;
+}
 
 K_WIDE int32_t Transform3DPointsWide(const K_Matrix4& matrix, int32_t count,
                                      K_Vector3T<double>* points) {
