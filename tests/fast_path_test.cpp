@@ -1,5 +1,7 @@
 // The vectorised hot paths against the arithmetic written out one element at a time, on random
-// inputs laced with zeros of both signs, infinities, NaNs and values at the thresholds.
+// inputs laced with zeros of both signs, infinities, NaNs and values at the thresholds. CTest runs
+// this suite twice: as built for the machine, and with K_NO_AVX2 set so that the baseline paths
+// run where AVX2 would be chosen.
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -177,8 +179,130 @@ K_Matrix4 awkwardMatrix4(std::mt19937_64& rng) {
     return m;
 }
 
-// Lengths around the pairing of points: empty, odd, even, and one long array.
-constexpr int32_t kLengths[] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 64, 257};
+// The 4x4 product, minors by the rule of Sarrus, expansion along row 0 and the adjugate over the
+// determinant, one element at a time.
+K_Matrix4 referenceProduct4(const K_Matrix4& a, const K_Matrix4& b) {
+    K_Matrix4 p;
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j) {
+            p.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] +
+                        a.m[i][3] * b.m[3][j];
+        }
+    }
+    return p;
+}
+
+double referenceMinor4(const K_Matrix4& m, int r, int c) {
+    int rows[3], cols[3];
+    for (int k = 0, i = 0, j = 0; k < 4; ++k) {
+        if (k != r) rows[i++] = k;
+        if (k != c) cols[j++] = k;
+    }
+    double e[3][3];
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j)
+            e[i][j] = m.m[rows[i]][cols[j]];
+    }
+    return e[0][0] * e[1][1] * e[2][2] + e[0][1] * e[1][2] * e[2][0] + e[0][2] * e[1][0] * e[2][1] -
+           e[0][2] * e[1][1] * e[2][0] - e[0][1] * e[1][0] * e[2][2] - e[0][0] * e[1][2] * e[2][1];
+}
+
+double referenceDeterminant4(const K_Matrix4& m) {
+    return m.m[0][0] * referenceMinor4(m, 0, 0) - m.m[0][1] * referenceMinor4(m, 0, 1) +
+           m.m[0][2] * referenceMinor4(m, 0, 2) - m.m[0][3] * referenceMinor4(m, 0, 3);
+}
+
+int32_t referenceInverse4(const K_Matrix4& m, K_Matrix4* out) {
+    const double det = referenceDeterminant4(m);
+    const bool singular = std::fabs(det) < 1e-16;
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j) {
+            const double minor = referenceMinor4(m, j, i);
+            const double cofactor = (i + j) % 2 == 0 ? minor : -minor;
+            out->m[i][j] = singular ? cofactor : cofactor / det;
+        }
+    }
+    return singular ? K_ErrCannotInvert : K_ErrNone;
+}
+
+// Random matrices, and matrices of small integers whose determinant often vanishes exactly.
+K_Matrix4 awkwardOrSingular4(std::mt19937_64& rng) {
+    if (rng() % 4 != 0) return awkwardMatrix4(rng);
+    K_Matrix4 m;
+    for (auto& row : m.m) {
+        for (double& e : row)
+            e = static_cast<double>(static_cast<int>(rng() % 5) - 2);
+    }
+    return m;
+}
+
+class Matrix4Lanes : public HostTest {};
+
+TEST_F(Matrix4Lanes, ProductEqualsTheScalarSequenceInEveryAliasing) {
+    std::mt19937_64 rng(41);
+    for (int n = 0; n < 5000; ++n) {
+        const K_Matrix4 a = awkwardMatrix4(rng), b = awkwardMatrix4(rng);
+        const K_Matrix4 expected = referenceProduct4(a, b);
+        K_Matrix4 separate, intoA = a, intoB = b;
+        ASSERT_EQ(K_ConcatMatrix4(&a, &b, &separate), 0);
+        ASSERT_EQ(K_ConcatMatrix4(&intoA, &b, &intoA), 0);
+        ASSERT_EQ(K_ConcatMatrix4(&a, &intoB, &intoB), 0);
+        for (const K_Matrix4* actual : {&separate, &intoA, &intoB})
+            ASSERT_TRUE(sameValues(flat(expected), flat(*actual))) << "case " << n;
+    }
+}
+
+TEST_F(Matrix4Lanes, DeterminantAndInverseEqualTheScalarSequence) {
+    std::mt19937_64 rng(42);
+    int singular = 0;
+    for (int n = 0; n < 5000; ++n) {
+        const K_Matrix4 m = awkwardOrSingular4(rng);
+        double det = 0.0;
+        ASSERT_EQ(K_GetMatrix4Determinant(&m, &det), 0);
+        ASSERT_TRUE(sameValue(referenceDeterminant4(m), det))
+            << "case " << n << ": " << referenceDeterminant4(m) << " against " << det;
+        K_Matrix4 expected, actual, inPlace = m;
+        const int32_t code = referenceInverse4(m, &expected);
+        unsigned char flag = 7;
+        ASSERT_EQ(K_InverseMatrix4Quiet(&m, &actual, &flag), code) << "case " << n;
+        EXPECT_EQ(flag, code == K_ErrNone ? 0 : 1) << "case " << n;
+        ASSERT_TRUE(sameValues(flat(expected), flat(actual))) << "case " << n;
+        ASSERT_EQ(K_InverseMatrix4Quiet(&inPlace, &inPlace, nullptr), code) << "case " << n;
+        ASSERT_TRUE(sameValues(flat(expected), flat(inPlace))) << "in place, case " << n;
+        singular += code != K_ErrNone;
+    }
+    EXPECT_GT(singular, 100) << "the inputs must reach the singular path too";
+}
+
+// Lengths around the groups of four and the pairs after them: empty, every remainder, and long
+// arrays.
+constexpr int32_t kLengths[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 64, 257};
+
+TEST(PointArrays, AffinePointsEqualTheScalarSequence) {
+    std::mt19937_64 rng(30);
+    for (int round = 0; round < 40; ++round) {
+        K_Matrix3 m;
+        for (auto& row : m.m) {
+            for (double& e : row)
+                e = awkwardValue(rng);
+        }
+        for (int32_t n : kLengths) {
+            std::vector<K_Vector2T<double>> points(static_cast<size_t>(n) + 1);
+            for (auto& p : points)
+                p = K_Vector2T<double>(awkwardValue(rng), awkwardValue(rng));
+            const auto original = points;
+            ASSERT_EQ(K_TransformFloatPoints(&m, n, points.data()), 0);
+            for (int32_t i = 0; i < n; ++i) {
+                const double x = original[i].x, y = original[i].y;
+                const double expected[] = {x * m.m[0][0] + y * m.m[1][0] + m.m[2][0],
+                                           x * m.m[0][1] + y * m.m[1][1] + m.m[2][1]};
+                const double actual[] = {points[i].x, points[i].y};
+                ASSERT_TRUE(sameValues(expected, actual)) << "point " << i << " of " << n;
+            }
+            EXPECT_TRUE(ktest::sameBytes(points[n], original[n])) << "past the end, " << n;
+        }
+    }
+}
 
 TEST(PointArrays, ThreeDPointsEqualTheScalarSequence) {
     std::mt19937_64 rng(31);
@@ -202,16 +326,27 @@ TEST(PointArrays, ThreeDPointsEqualTheScalarSequence) {
     }
 }
 
+// w' at and beside the ends of the zero band, at every lane of a group of four and in the tail.
+const double kBandEdges[] = {1e-12,
+                             -1e-12,
+                             0.99e-12,
+                             -0.99e-12,
+                             std::nextafter(1e-12, 0.0),
+                             std::nextafter(-1e-12, 0.0),
+                             std::nextafter(1e-12, 1.0),
+                             0.0,
+                             -0.0,
+                             5e-324,
+                             2.0,
+                             kNaN,
+                             kInf};
+
 TEST(PointArrays, ZeroBandEndsAreExclusiveInEveryLane) {
     K_Matrix4 m;
     K_IdentityMatrix4(&m);
-    const double ws[] = {1e-12, -1e-12, 0.99e-12, -0.99e-12, 0.0, -0.0, 2.0, kNaN, kInf};
-    // Each w at every position of a pair: alone, first and second.
-    for (size_t shift = 0; shift < 2; ++shift) {
-        std::vector<K_Vector4T<double>> v;
-        for (size_t k = 0; k < shift; ++k)
-            v.emplace_back(1.0, 1.0, 1.0, 1.0);
-        for (double w : ws)
+    for (size_t shift = 0; shift < 4; ++shift) {
+        std::vector<K_Vector4T<double>> v(shift, K_Vector4T<double>(1.0, 1.0, 1.0, 1.0));
+        for (double w : kBandEdges)
             v.emplace_back(3.0, -5.0, 7.0, w);
         const auto original = v;
         K_TransformVector4(&m, static_cast<int32_t>(v.size()), v.data());
@@ -221,6 +356,28 @@ TEST(PointArrays, ZeroBandEndsAreExclusiveInEveryLane) {
             const double expected[] = {e.x, e.y, e.z, e.divided ? 1.0 : e.w};
             const double actual[] = {v[i].x, v[i].y, v[i].z, v[i].w};
             EXPECT_TRUE(sameValues(expected, actual)) << "w = " << o.w << ", shift " << shift;
+        }
+    }
+}
+
+TEST(PointArrays, ThreeDZeroBandEndsAreExclusiveInEveryLane) {
+    // w' = x: the point's x runs through the band's ends.
+    K_Matrix4 m;
+    K_IdentityMatrix4(&m);
+    m.m[0][3] = 1.0;
+    m.m[3][3] = 0.0;
+    for (size_t shift = 0; shift < 4; ++shift) {
+        std::vector<K_Vector3T<double>> v(shift, K_Vector3T<double>(1.0, 1.0, 1.0));
+        for (double w : kBandEdges)
+            v.emplace_back(w, -5.0, 7.0);
+        const auto original = v;
+        K_Transform3DFloatPoints(&m, static_cast<int32_t>(v.size()), v.data());
+        for (size_t i = 0; i < v.size(); ++i) {
+            const auto& o = original[i];
+            const Mapped e = referenceMap(m, o.x, o.y, o.z, 1.0);
+            const double expected[] = {e.x, e.y, e.z};
+            const double actual[] = {v[i].x, v[i].y, v[i].z};
+            EXPECT_TRUE(sameValues(expected, actual)) << "w = " << o.x << ", shift " << shift;
         }
     }
 }

@@ -4,7 +4,9 @@
 #include "K/transform.h"
 #include "frame/messages.h"
 #include "frame/sites.h"
+#include "frame/wide_lanes.h"
 #include "host/host.h"
+#include "matrix/matrix4_wide.h"
 #include "scalar/zero_band.h"
 
 namespace {
@@ -54,6 +56,10 @@ K_API int32_t K_ZeroMatrix4(K_Matrix4* matrix) {
 }
 
 K_API int32_t K_ConcatMatrix4(const K_Matrix4* a, const K_Matrix4* b, K_Matrix4* result) {
+    if (K::WideLanes()) {
+        K::ConcatMatrix4Wide(*a, *b, result);
+        return K_ErrNone;
+    }
     K_Matrix4 product;
     for (int i = 0; i < 4; ++i) {
         for (int j = 0; j < 4; ++j) {
@@ -66,6 +72,10 @@ K_API int32_t K_ConcatMatrix4(const K_Matrix4* a, const K_Matrix4* b, K_Matrix4*
 }
 
 K_API int32_t K_GetMatrix4Determinant(const K_Matrix4* matrix, double* det) {
+    if (K::WideLanes()) {
+        *det = K::Matrix4DeterminantWide(*matrix);
+        return K_ErrNone;
+    }
     double minors[4][4] = {};
 #pragma GCC unroll 4
     for (int c = 0; c < 4; ++c)
@@ -77,6 +87,11 @@ K_API int32_t K_GetMatrix4Determinant(const K_Matrix4* matrix, double* det) {
 K_API int32_t K_InverseMatrix4Quiet(const K_Matrix4* matrix, K_Matrix4* result,
                                     unsigned char* singular) {
     if (singular != nullptr) *singular = 0;
+    if (K::WideLanes()) {
+        if (K::InverseMatrix4Wide(*matrix, kSingularBound, result)) return K_ErrNone;
+        if (singular != nullptr) *singular = 1;
+        return K_ErrCannotInvert;
+    }
     double minors[4][4];
 #pragma GCC unroll 4
     for (int r = 0; r < 4; ++r) {

@@ -4,7 +4,9 @@
 #include "K/transform.h"
 #include "frame/messages.h"
 #include "frame/sites.h"
+#include "frame/wide_lanes.h"
 #include "scalar/zero_band.h"
+#include "transform/points_wide.h"
 
 namespace {
 
@@ -149,7 +151,8 @@ K_API int32_t K_TransformFixPoints(const K_Matrix3* matrix, int32_t count, K_Fix
 K_API int32_t K_TransformFloatPoints(const K_Matrix3* matrix, int32_t count,
                                      K_Vector2T<double>* points) {
     const K_Matrix3& m = *matrix;
-    for (int32_t i = 0; i < count; ++i) {
+    for (int32_t i = K::WideLanes() ? K::TransformFloatPointsWide(m, count, points) : 0; i < count;
+         ++i) {
         const double x = points[i].x;
         const double y = points[i].y;
         points[i].x = affineX(m, x, y, m.m[2][0]);
@@ -173,8 +176,8 @@ K_API int32_t K_TransformVector3(const K_Matrix3* matrix, int32_t count,
 K_API int32_t K_Transform3DFloatPoints(const K_Matrix4* matrix, int32_t count,
                                        K_Vector3T<double>* points) {
     const Columns m(*matrix);
-    int32_t i = 0;
-    for (; i + 1 < count; i += 2) {
+    int32_t i = K::WideLanes() ? K::Transform3DPointsWide(*matrix, count, points) : 0;
+    for (; count - i >= 2; i += 2) {
         K_Vector3T<double>* p = points + i;
         const Lanes2 x = {p[0].x, p[1].x}, y = {p[0].y, p[1].y}, z = {p[0].z, p[1].z};
         Mask2 divided;
@@ -197,8 +200,8 @@ K_API int32_t K_Transform3DFloatPoints(const K_Matrix4* matrix, int32_t count,
 K_API int32_t K_TransformVector4(const K_Matrix4* matrix, int32_t count,
                                  K_Vector4T<double>* vectors) {
     const Columns m(*matrix);
-    int32_t i = 0;
-    for (; i + 1 < count; i += 2) {
+    int32_t i = K::WideLanes() ? K::TransformVector4Wide(*matrix, count, vectors) : 0;
+    for (; count - i >= 2; i += 2) {
         K_Vector4T<double>* v = vectors + i;
         const Lanes2 x = {v[0].x, v[1].x}, y = {v[0].y, v[1].y};
         const Lanes2 z = {v[0].z, v[1].z}, w = {v[0].w, v[1].w};

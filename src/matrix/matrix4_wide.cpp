@@ -1,0 +1,125 @@
+// One matrix row per register. The 3x3 minors of one removed row are computed for the four
+// removed columns at once: lane c holds the minor of column c, its operands gathered from the
+// other rows by fixed permutations, so every lane runs the rule of Sarrus in the scalar order.
+// Built for AVX2 without FMA: products and sums round one at a time.
+#include "matrix/matrix4_wide.h"
+
+#include <immintrin.h>
+
+#include <cmath>
+
+#define K_WIDE __attribute__((target("avx2")))
+
+namespace K {
+
+namespace {
+
+struct Rows {
+    __m256d r[4];
+};
+
+K_WIDE inline Rows loadRows(const K_Matrix4& m) {
+    return {{_mm256_loadu_pd(m.m[0]), _mm256_loadu_pd(m.m[1]), _mm256_loadu_pd(m.m[2]),
+             _mm256_loadu_pd(m.m[3])}};
+}
+
+K_WIDE inline void storeRows(const Rows& v, K_Matrix4* m) {
+    for (int i = 0; i < 4; ++i)
+        _mm256_storeu_pd(m->m[i], v.r[i]);
+}
+
+// Column j of the minor that removes column c is column kOthers[c][j] of the matrix; these pick,
+// lane c, that element of one row for j = 0, 1, 2. Lanes (1, 0, 0, 0), (2, 2, 1, 1), (3, 3, 3, 2).
+constexpr int kColumn0 = 1 | 0 << 2 | 0 << 4 | 0 << 6;
+constexpr int kColumn1 = 2 | 2 << 2 | 1 << 4 | 1 << 6;
+constexpr int kColumn2 = 3 | 3 << 2 | 3 << 4 | 2 << 6;
+
+struct Picked {
+    __m256d e[3];  // e[j]: the minors' column j, per lane c
+};
+
+K_WIDE inline Picked pick(__m256d row) {
+    return {{_mm256_permute4x64_pd(row, kColumn0), _mm256_permute4x64_pd(row, kColumn1),
+             _mm256_permute4x64_pd(row, kColumn2)}};
+}
+
+K_WIDE inline __m256d mul3(__m256d a, __m256d b, __m256d c) {
+    return _mm256_mul_pd(_mm256_mul_pd(a, b), c);
+}
+
+// Sarrus over the rows a, b, c left after removing one row: the three positive triple products
+// in turn, then the three negative ones subtracted.
+K_WIDE inline __m256d sarrus(const Picked& a, const Picked& b, const Picked& c) {
+    __m256d s = _mm256_add_pd(mul3(a.e[0], b.e[1], c.e[2]), mul3(a.e[1], b.e[2], c.e[0]));
+    s = _mm256_add_pd(s, mul3(a.e[2], b.e[0], c.e[1]));
+    s = _mm256_sub_pd(s, mul3(a.e[2], b.e[1], c.e[0]));
+    s = _mm256_sub_pd(s, mul3(a.e[1], b.e[0], c.e[2]));
+    return _mm256_sub_pd(s, mul3(a.e[0], b.e[2], c.e[1]));
+}
+
+// m[0][0]·M0 − m[0][1]·M1 + m[0][2]·M2 − m[0][3]·M3, left to right.
+K_WIDE inline double expandRow0(__m256d row0, __m256d minors0) {
+    const __m256d t = _mm256_mul_pd(row0, minors0);
+    const __m128d t01 = _mm256_castpd256_pd128(t);
+    const __m128d t23 = _mm256_extractf128_pd(t, 1);
+    const double t0 = _mm_cvtsd_f64(t01), t1 = _mm_cvtsd_f64(_mm_unpackhi_pd(t01, t01));
+    const double t2 = _mm_cvtsd_f64(t23), t3 = _mm_cvtsd_f64(_mm_unpackhi_pd(t23, t23));
+    return t0 - t1 + t2 - t3;
+}
+
+K_WIDE inline Rows transpose(const Rows& v) {
+    const __m256d t0 = _mm256_unpacklo_pd(v.r[0], v.r[1]);
+    const __m256d t1 = _mm256_unpackhi_pd(v.r[0], v.r[1]);
+    const __m256d t2 = _mm256_unpacklo_pd(v.r[2], v.r[3]);
+    const __m256d t3 = _mm256_unpackhi_pd(v.r[2], v.r[3]);
+    return {{_mm256_permute2f128_pd(t0, t2, 0x20), _mm256_permute2f128_pd(t1, t3, 0x20),
+             _mm256_permute2f128_pd(t0, t2, 0x31), _mm256_permute2f128_pd(t1, t3, 0x31)}};
+}
+
+}  // namespace
+
+K_WIDE void ConcatMatrix4Wide(const K_Matrix4& a, const K_Matrix4& b, K_Matrix4* result) {
+    const Rows rb = loadRows(b);
+    Rows p;
+    for (int i = 0; i < 4; ++i) {
+        const double* ai = a.m[i];
+        __m256d s = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(ai[0]), rb.r[0]),
+                                  _mm256_mul_pd(_mm256_set1_pd(ai[1]), rb.r[1]));
+        s = _mm256_add_pd(s, _mm256_mul_pd(_mm256_set1_pd(ai[2]), rb.r[2]));
+        p.r[i] = _mm256_add_pd(s, _mm256_mul_pd(_mm256_set1_pd(ai[3]), rb.r[3]));
+    }
+    // Stored only now: the result may be a or b.
+    storeRows(p, result);
+}
+
+K_WIDE double Matrix4DeterminantWide(const K_Matrix4& matrix) {
+    const Rows m = loadRows(matrix);
+    const __m256d minors0 = sarrus(pick(m.r[1]), pick(m.r[2]), pick(m.r[3]));
+    return expandRow0(m.r[0], minors0);
+}
+
+K_WIDE bool InverseMatrix4Wide(const K_Matrix4& matrix, double singularBound, K_Matrix4* result) {
+    const Rows m = loadRows(matrix);
+    const Picked p0 = pick(m.r[0]), p1 = pick(m.r[1]), p2 = pick(m.r[2]), p3 = pick(m.r[3]);
+    // minors.r[r]: the minors that remove row r, lane c removing column c.
+    const Rows minors = {
+        {sarrus(p1, p2, p3), sarrus(p0, p2, p3), sarrus(p0, p1, p3), sarrus(p0, p1, p2)}};
+    const double det = expandRow0(m.r[0], minors.r[0]);
+    // The adjugate is the transposed cofactor matrix: element (i, j) is (-1)^(i+j)·M[j][i].
+    Rows adjugate = transpose(minors);
+    const __m256d even = _mm256_setr_pd(0.0, -0.0, 0.0, -0.0);
+    const __m256d odd = _mm256_setr_pd(-0.0, 0.0, -0.0, 0.0);
+    for (int i = 0; i < 4; ++i)
+        adjugate.r[i] = _mm256_xor_pd(adjugate.r[i], i % 2 == 0 ? even : odd);
+    if (std::fabs(det) < singularBound) {
+        storeRows(adjugate, result);
+        return false;
+    }
+    const __m256d d = _mm256_set1_pd(det);
+    for (int i = 0; i < 4; ++i)
+        adjugate.r[i] = _mm256_div_pd(adjugate.r[i], d);
+    storeRows(adjugate, result);
+    return true;
+}
+
+}  // namespace K

@@ -1,0 +1,20 @@
+// AVX2 variants of the 4x4 product, determinant and inverse. They give the bits of the scalar
+// code in src/matrix/matrix4.cpp; call them only when K::WideLanes() is true.
+#pragma once
+
+#include <cstdint>
+
+#include "K/matrix.h"
+
+namespace K {
+
+void ConcatMatrix4Wide(const K_Matrix4& a, const K_Matrix4& b, K_Matrix4* result);
+
+// The determinant, expanded along row 0.
+double Matrix4DeterminantWide(const K_Matrix4& matrix);
+
+// The adjugate divided by the determinant into *result, or, when |determinant| < singularBound,
+// the adjugate itself; returns whether it divided.
+bool InverseMatrix4Wide(const K_Matrix4& matrix, double singularBound, K_Matrix4* result);
+
+}  // namespace K
