@@ -8,22 +8,13 @@
 
 #include <cmath>
 
-#define K_WIDE __attribute__((target("avx2")))
+#include "matrix/wide_rows.h"
 
 namespace K {
 
 namespace {
 
-struct Rows {
-    __m256d r[4];
-};
-
-K_WIDE inline Rows loadRows(const K_Matrix4& m) {
-    return {{_mm256_loadu_pd(m.m[0]), _mm256_loadu_pd(m.m[1]), _mm256_loadu_pd(m.m[2]),
-             _mm256_loadu_pd(m.m[3])}};
-}
-
-K_WIDE inline void storeRows(const Rows& v, K_Matrix4* m) {
+K_WIDE inline void storeRows(const WideRows& v, K_Matrix4* m) {
     for (int i = 0; i < 4; ++i)
         _mm256_storeu_pd(m->m[i], v.r[i]);
 }
@@ -67,7 +58,7 @@ K_WIDE inline double expandRow0(__m256d row0, __m256d minors0) {
     return t0 - t1 + t2 - t3;
 }
 
-K_WIDE inline Rows transpose(const Rows& v) {
+K_WIDE inline WideRows transpose(const WideRows& v) {
     const __m256d t0 = _mm256_unpacklo_pd(v.r[0], v.r[1]);
     const __m256d t1 = _mm256_unpackhi_pd(v.r[0], v.r[1]);
     const __m256d t2 = _mm256_unpacklo_pd(v.r[2], v.r[3]);
@@ -79,8 +70,8 @@ K_WIDE inline Rows transpose(const Rows& v) {
 }  // namespace
 
 K_WIDE void ConcatMatrix4Wide(const K_Matrix4& a, const K_Matrix4& b, K_Matrix4* result) {
-    const Rows rb = loadRows(b);
-    Rows p;
+    const WideRows rb = loadWideRows(b);
+    WideRows p;
     for (int i = 0; i < 4; ++i) {
         const double* ai = a.m[i];
         __m256d s = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(ai[0]), rb.r[0]),
@@ -93,20 +84,20 @@ K_WIDE void ConcatMatrix4Wide(const K_Matrix4& a, const K_Matrix4& b, K_Matrix4*
 }
 
 K_WIDE double Matrix4DeterminantWide(const K_Matrix4& matrix) {
-    const Rows m = loadRows(matrix);
+    const WideRows m = loadWideRows(matrix);
     const __m256d minors0 = sarrus(pick(m.r[1]), pick(m.r[2]), pick(m.r[3]));
     return expandRow0(m.r[0], minors0);
 }
 
 K_WIDE bool InverseMatrix4Wide(const K_Matrix4& matrix, double singularBound, K_Matrix4* result) {
-    const Rows m = loadRows(matrix);
+    const WideRows m = loadWideRows(matrix);
     const Picked p0 = pick(m.r[0]), p1 = pick(m.r[1]), p2 = pick(m.r[2]), p3 = pick(m.r[3]);
     // minors.r[r]: the minors that remove row r, lane c removing column c.
-    const Rows minors = {
+    const WideRows minors = {
         {sarrus(p1, p2, p3), sarrus(p0, p2, p3), sarrus(p0, p1, p3), sarrus(p0, p1, p2)}};
     const double det = expandRow0(m.r[0], minors.r[0]);
     // The adjugate is the transposed cofactor matrix: element (i, j) is (-1)^(i+j)·M[j][i].
-    Rows adjugate = transpose(minors);
+    WideRows adjugate = transpose(minors);
     const __m256d even = _mm256_setr_pd(0.0, -0.0, 0.0, -0.0);
     const __m256d odd = _mm256_setr_pd(-0.0, 0.0, -0.0, 0.0);
     for (int i = 0; i < 4; ++i)

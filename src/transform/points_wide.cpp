@@ -9,22 +9,12 @@
 
 #include <immintrin.h>
 
+#include "matrix/wide_rows.h"
 #include "scalar/zero_band.h"
-
-#define K_WIDE __attribute__((target("avx2")))
 
 namespace K {
 
 namespace {
-
-struct Rows {
-    __m256d r[4];
-};
-
-K_WIDE inline Rows loadRows(const K_Matrix4& m) {
-    return {{_mm256_loadu_pd(m.m[0]), _mm256_loadu_pd(m.m[1]), _mm256_loadu_pd(m.m[2]),
-             _mm256_loadu_pd(m.m[3])}};
-}
 
 K_WIDE inline __m256d times(double s, __m256d row) {
     return _mm256_mul_pd(_mm256_set1_pd(s), row);
@@ -79,7 +69,7 @@ K_WIDE int32_t TransformFloatPointsWide(const K_Matrix3& matrix, int32_t count,
 
 K_WIDE int32_t Transform3DPointsWide(const K_Matrix4& matrix, int32_t count,
                                      K_Vector3T<double>* points) {
-    const Rows m = loadRows(matrix);
+    const WideRows m = loadWideRows(matrix);
     const __m256d one = _mm256_set1_pd(1.0);
     int32_t i = 0;
     for (; count - i >= 4; i += 4) {
@@ -101,7 +91,7 @@ K_WIDE int32_t Transform3DPointsWide(const K_Matrix4& matrix, int32_t count,
 
 K_WIDE int32_t TransformVector4Wide(const K_Matrix4& matrix, int32_t count,
                                     K_Vector4T<double>* vectors) {
-    const Rows m = loadRows(matrix);
+    const WideRows m = loadWideRows(matrix);
     const __m256d one = _mm256_set1_pd(1.0);
     int32_t i = 0;
     for (; count - i >= 4; i += 4) {
