@@ -2,6 +2,7 @@
 
 #include "K/matrix.h"
 #include "frame/sites.h"
+#include "matrix/report_inverse.h"
 #include "scalar/nearly_equal.h"
 
 namespace {
@@ -199,12 +200,8 @@ K_API int32_t K_InverseMatrixQuiet(const K_Matrix3* matrix, K_Matrix3* result,
 }
 
 K_API int32_t K_InverseMatrix(const K_Matrix3* matrix, K_Matrix3* result) {
-    unsigned char singular = 0;
-    const int32_t code = K_InverseMatrixQuiet(matrix, result, &singular);
-    if (code != K_ErrNone && singular != 0) {
-        return Kp_ReportErr(K::kSiteInverseMatrix, code, 0);
-    }
-    return code;
+    return K::invertReporting<K_Matrix3>(K_InverseMatrixQuiet, matrix, result,
+                                         K::kSiteInverseMatrix);
 }
 
 K_API int32_t K_GetMatrixType(const K_Matrix3* matrix, int32_t* type) {

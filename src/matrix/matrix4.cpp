@@ -7,6 +7,7 @@
 #include "frame/wide_lanes.h"
 #include "host/host.h"
 #include "matrix/matrix4_wide.h"
+#include "matrix/report_inverse.h"
 #include "scalar/zero_band.h"
 
 namespace {
@@ -119,12 +120,7 @@ K_API int32_t K_InverseMatrix4Quiet(const K_Matrix4* matrix, K_Matrix4* result,
 }
 
 K_API int32_t K_InverseMatrix4(const K_Matrix4* matrix, K_Matrix4* result) {
-    unsigned char singular = 0;
-    const int32_t code = K_InverseMatrix4Quiet(matrix, result, &singular);
-    if (code != K_ErrNone && singular != 0) {
-        return Kp_ReportErr(K::kSiteMatrix4, code, 0);
-    }
-    return code;
+    return K::invertReporting<K_Matrix4>(K_InverseMatrix4Quiet, matrix, result, K::kSiteMatrix4);
 }
 
 K_API int32_t K_TransposeMatrix4(const K_Matrix4* matrix, K_Matrix4* result) {
@@ -138,12 +134,10 @@ K_API int32_t K_TransposeMatrix4(const K_Matrix4* matrix, K_Matrix4* result) {
 }
 
 K_API int32_t K_CalcNormalMatrix4(const K_Matrix4* matrix, K_Matrix4* result) {
-    unsigned char singular = 0;
-    const int32_t code = K_InverseMatrix4Quiet(matrix, result, &singular);
-    if (code != K_ErrNone && singular != 0) {
-        return Kp_ReportErr(K::kSiteMatrix4, code, 0);
-    }
-    transposeInPlace(result);
+    // A singular matrix keeps its adjugate untransposed.
+    const int32_t code =
+        K::invertReporting<K_Matrix4>(K_InverseMatrix4Quiet, matrix, result, K::kSiteMatrix4);
+    if (code == K_ErrNone) transposeInPlace(result);
     return code;
 }
 
