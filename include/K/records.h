@@ -105,6 +105,13 @@ struct K_Vector4T {
     constexpr explicit K_Vector4T(const K_Vector3T<T>& p) : x(p.x), y(p.y), z(p.z), w(T(1)) {}
 };
 
+// Names for the double and float vectors that flat signatures use; the same records as the
+// templates.
+typedef K_Vector2T<double> K_Vector2d;
+typedef K_Vector3T<double> K_Vector3d;
+typedef K_Vector4T<double> K_Vector4d;
+typedef K_Vector2T<float> K_Vector2f;
+
 // The host media framework's point; the library reads and writes only x and y.
 namespace framekit::geom {
 template <class T>
