@@ -22,44 +22,44 @@ constexpr int32_t kLegacyAlreadyBorn = 12;
 constexpr uint32_t kServiceOrder[] = {K_ServiceBasic, K_ServiceFastTrig, K_ServiceFastCharMath,
                                       K_ServiceGaussian};
 
-bool born() {
+bool Born() {
     return Kp_G.bornMark1 == K_BornMark && Kp_G.bornMark2 == K_BornMark;
 }
 
-void clearBornMarks() {
+void ClearBornMarks() {
     Kp_G.bornMark2 = 0;
     Kp_G.bornMark1 = 0;
 }
 
 // The Gaussian table was never available; starting and stopping it only says so.
-int32_t reportGaussian(K::Site site) {
-    return K::host::reportVexoErrString(K::reportNumber(site), kLegacyGaussian,
-                                        K::host::lookup(K::kMsgGaussianTableInit));
+int32_t ReportGaussian(K::Site site) {
+    return K::host::ReportVexoErrString(K::ReportNumber(site), kLegacyGaussian,
+                                        K::host::Lookup(K::kMsgGaussianTableInit));
 }
 
-int32_t startService(uint32_t service) {
+int32_t StartService(uint32_t service) {
     switch (service) {
         case K_ServiceFastTrig:
-            return K::startFastTrig(Kp_G);
+            return K::StartFastTrig(Kp_G);
         case K_ServiceFastCharMath:
-            return K::startFastCharMath(Kp_G);
+            return K::StartFastCharMath(Kp_G);
         case K_ServiceGaussian:
-            return reportGaussian(K::kSiteGaussianStart);
+            return ReportGaussian(K::kSiteGaussianStart);
         default:
             return 0;
     }
 }
 
-int32_t stopService(uint32_t service) {
+int32_t StopService(uint32_t service) {
     switch (service) {
         case K_ServiceFastTrig:
-            K::stopFastTrig(Kp_G);
+            K::StopFastTrig(Kp_G);
             return 0;
         case K_ServiceFastCharMath:
-            K::stopFastCharMath(Kp_G);
+            K::StopFastCharMath(Kp_G);
             return 0;
         case K_ServiceGaussian:
-            return reportGaussian(K::kSiteGaussianStop);
+            return ReportGaussian(K::kSiteGaussianStop);
         default:
             return 0;
     }
@@ -68,9 +68,9 @@ int32_t stopService(uint32_t service) {
 }  // namespace
 
 K_API int32_t K_Birth(int32_t flags, uint32_t* services) {
-    K::host::log("Birth", "K Birth");
-    if (born())
-        return K::host::reportVexoErrString(K::reportNumber(K::kSiteBirth), kLegacyAlreadyBorn,
+    K::host::Log("Birth", "K Birth");
+    if (Born())
+        return K::host::ReportVexoErrString(K::ReportNumber(K::kSiteBirth), kLegacyAlreadyBorn,
                                             nullptr);
 
     const auto requested = static_cast<uint32_t>(flags);
@@ -79,7 +79,7 @@ K_API int32_t K_Birth(int32_t flags, uint32_t* services) {
     int32_t result = 0;
     for (const uint32_t service : kServiceOrder) {
         if ((requested & service) == 0) continue;
-        const int32_t status = startService(service);
+        const int32_t status = StartService(service);
         if (status == 0) started |= service;
         if (status != 0 && result == 0) result = status;
         if (result == 0) Kp_G.services |= service;
@@ -88,8 +88,8 @@ K_API int32_t K_Birth(int32_t flags, uint32_t* services) {
 
     if (result != 0) {
         // The library stays unborn, so no K_Death would ever free these tables.
-        if ((started & K_ServiceFastTrig) != 0) K::stopFastTrig(Kp_G);
-        if ((started & K_ServiceFastCharMath) != 0) K::stopFastCharMath(Kp_G);
+        if ((started & K_ServiceFastTrig) != 0) K::StopFastTrig(Kp_G);
+        if ((started & K_ServiceFastCharMath) != 0) K::StopFastCharMath(Kp_G);
         return result;
     }
     Kp_G.bornMark1 = K_BornMark;
@@ -98,26 +98,26 @@ K_API int32_t K_Birth(int32_t flags, uint32_t* services) {
 }
 
 K_API int32_t K_Death(void) {
-    K::host::log("Death", "K Death");
-    if (!born())
-        return K::host::reportVexoErrString(K::reportNumber(K::kSiteDeath), kLegacyNotBorn,
+    K::host::Log("Death", "K Death");
+    if (!Born())
+        return K::host::ReportVexoErrString(K::ReportNumber(K::kSiteDeath), kLegacyNotBorn,
                                             nullptr);
 
     int32_t result = 0;
     for (const uint32_t service : kServiceOrder) {
-        if ((Kp_G.services & service) != 0) result = stopService(service);
+        if ((Kp_G.services & service) != 0) result = StopService(service);
     }
-    clearBornMarks();
+    ClearBornMarks();
     return result;
 }
 
 K_API int32_t K_GetGlobals(void* block) {
-    if (!born()) {
-        return K::host::reportVexoErrString(K::reportNumber(K::kSiteGetGlobals), kLegacyNotBorn,
+    if (!Born()) {
+        return K::host::ReportVexoErrString(K::ReportNumber(K::kSiteGetGlobals), kLegacyNotBorn,
                                             nullptr);
     }
     std::memcpy(block, &Kp_G, sizeof Kp_G);
-    clearBornMarks();
+    ClearBornMarks();
     // The copy owns the tables now; handing them out from here too would outlive a K_Death of
     // whichever instance the copy is installed in.
     Kp_G.multiplyTable = nullptr;
@@ -127,12 +127,12 @@ K_API int32_t K_GetGlobals(void* block) {
 }
 
 K_API int32_t K_SetGlobals(const void* block) {
-    if (born()) {
-        return K::host::reportVexoErrString(K::reportNumber(K::kSiteSetGlobals), kLegacyAlreadyBorn,
+    if (Born()) {
+        return K::host::ReportVexoErrString(K::ReportNumber(K::kSiteSetGlobals), kLegacyAlreadyBorn,
                                             nullptr);
     }
     std::memcpy(&Kp_G, block, sizeof Kp_G);
-    if (born()) return 0;
-    return K::host::reportVexoErrString(K::reportNumber(K::kSiteSetGlobals), kLegacyImportNotBorn,
+    if (Born()) return 0;
+    return K::host::ReportVexoErrString(K::ReportNumber(K::kSiteSetGlobals), kLegacyImportNotBorn,
                                         nullptr);
 }

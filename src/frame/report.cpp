@@ -11,7 +11,7 @@ namespace {
 using K::Message;
 
 // The format message of each code that takes a context phrase.
-bool contextFormat(int32_t code, Message* format) {
+bool ContextFormat(int32_t code, Message* format) {
     switch (code) {
         case K_ErrOverflow:
             *format = K::kMsgOverflow;
@@ -34,7 +34,7 @@ bool contextFormat(int32_t code, Message* format) {
 }
 
 // The complete sentence of each code that has one.
-bool fixedText(int32_t code, Message* text) {
+bool FixedText(int32_t code, Message* text) {
     switch (code) {
         case K_ErrCannotInvert:
             *text = K::kMsgCannotInvert;
@@ -53,9 +53,9 @@ bool fixedText(int32_t code, Message* text) {
     }
 }
 
-const char* lookupOrEmpty(int32_t index) {
+const char* LookupOrEmpty(int32_t index) {
     if (index < 0 || index >= K::kMessageCount) return "";
-    const char* text = K::host::lookup(static_cast<Message>(index));
+    const char* text = K::host::Lookup(static_cast<Message>(index));
     return text != nullptr ? text : "";
 }
 
@@ -67,47 +67,47 @@ public:
     ReportWriter(char* buffer, size_t size) : out_(buffer), end_(buffer + size - 1) {}
     ~ReportWriter() { *out_ = '\0'; }
 
-    void format(const char* format, const char* text, int32_t number) {
+    void Format(const char* format, const char* text, int32_t number) {
         for (const char* p = format; *p != '\0'; ++p) {
             if (p[0] == '%' && p[1] == '%') {
-                put('%');
+                Put('%');
                 ++p;
             } else if (p[0] == '%' && p[1] == 's') {
-                append(text);
+                Append(text);
                 ++p;
             } else if (p[0] == '%' && p[1] == 'd') {
                 char digits[16];
                 std::snprintf(digits, sizeof digits, "%d", static_cast<int>(number));
-                append(digits);
+                Append(digits);
                 ++p;
             } else {
-                put(*p);
+                Put(*p);
             }
         }
     }
 
 private:
-    void put(char c) {
+    void Put(char c) {
         if (out_ < end_) *out_++ = c;
     }
-    void append(const char* s) {
+    void Append(const char* s) {
         while (*s != '\0')
-            put(*s++);
+            Put(*s++);
     }
 
     char* out_;
     char* const end_;
 };
 
-void composeReport(int32_t code, int16_t context) {
-    ReportWriter writer(K::host::loggingBuffer(), K::host::kLoggingBufferSize);
+void ComposeReport(int32_t code, int16_t context) {
+    ReportWriter writer(K::host::LoggingBuffer(), K::host::kLoggingBufferSize);
     Message message;
-    if (contextFormat(code, &message)) {
-        writer.format(lookupOrEmpty(message), lookupOrEmpty(context), 0);
-    } else if (fixedText(code, &message)) {
-        writer.format(lookupOrEmpty(message), "", 0);
+    if (ContextFormat(code, &message)) {
+        writer.Format(LookupOrEmpty(message), LookupOrEmpty(context), 0);
+    } else if (FixedText(code, &message)) {
+        writer.Format(LookupOrEmpty(message), "", 0);
     } else {
-        writer.format(lookupOrEmpty(K::kMsgUnknownError), "", code);
+        writer.Format(LookupOrEmpty(K::kMsgUnknownError), "", code);
     }
 }
 
@@ -115,9 +115,9 @@ void composeReport(int32_t code, int16_t context) {
 
 K_API int32_t Kp_ReportErr(uint16_t site, int32_t code, int16_t context) {
     if (code == K_ErrNone) return K_ErrNone;
-    K::host::setThreadLastError(0);
-    composeReport(code, context);
+    K::host::SetThreadLastError(0);
+    ComposeReport(code, context);
     const int32_t level = code == K_ErrUnderflow ? K::kLevelUnderflow : K::kLevelError;
-    K::host::reportError(K::kReportBase + site, level);
+    K::host::ReportError(K::kReportBase + site, level);
     return code;
 }

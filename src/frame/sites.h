@@ -38,7 +38,7 @@ enum Site : uint16_t {
     kSiteMatrix4PointsDivide = 60,
 };
 
-constexpr uint32_t reportNumber(Site site) {
+constexpr uint32_t ReportNumber(Site site) {
     return kReportBase + site;
 }
 

@@ -6,7 +6,7 @@
 
 namespace K {
 
-inline void throwIfError(int32_t code) {
+inline void ThrowIfError(int32_t code) {
     if (code != 0) throw static_cast<long>(code);
 }
 

@@ -13,29 +13,29 @@ namespace K::host {
 
 using Handle = void**;
 
-void setThreadLastError(int32_t err);
+void SetThreadLastError(int32_t err);
 // The calling thread's logging buffer and its size.
-char* loggingBuffer();
+char* LoggingBuffer();
 inline constexpr size_t kLoggingBufferSize = 256;
 
 // The localized text of a message of the library's table; never null.
-const char* lookup(Message index);
+const char* Lookup(Message index);
 
 // Reports the text in the calling thread's logging buffer.
-void reportError(uint32_t reportNumber, int32_t level);
-void reportErrString(uint32_t reportNumber, const char* text);
+void ReportError(uint32_t reportNumber, int32_t level);
+void ReportErrString(uint32_t reportNumber, const char* text);
 // Reports with a legacy code; the result is the caller's result.
-int32_t reportVexoErrString(uint32_t reportNumber, int32_t legacyCode, const char* text);
-int32_t translateAndReportException(const std::exception& e);
+int32_t ReportVexoErrString(uint32_t reportNumber, int32_t legacyCode, const char* text);
+int32_t TranslateAndReportException(const std::exception& e);
 
-Handle allocateHandle(uint32_t reportNumber, const char* name, size_t size);
-Handle allocateHandleQuiet(size_t size);
-void freeHandle(Handle handle);
+Handle AllocateHandle(uint32_t reportNumber, const char* name, size_t size);
+Handle AllocateHandleQuiet(size_t size);
+void FreeHandle(Handle handle);
 
 // Never null: throws std::bad_alloc.
-void* trackedNew(size_t size);
-void trackedDelete(void* p);
+void* TrackedNew(size_t size);
+void TrackedDelete(void* p);
 
-void log(const char* event, const char* text);
+void Log(const char* event, const char* text);
 
 }  // namespace K::host

@@ -17,12 +17,12 @@ struct Rows3 {
     double m[3][3];
 };
 
-Rows3 identity3() {
+Rows3 Identity3() {
     return {{{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}}};
 }
 
 // out := b·a, each element summed over k = 0, 1, 2 in order.
-void multiply(const double (&b)[3][3], const double (&a)[3][3], double (&out)[3][3]) {
+void Multiply(const double (&b)[3][3], const double (&a)[3][3], double (&out)[3][3]) {
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {
             out[i][j] = b[i][0] * a[0][j] + b[i][1] * a[1][j] + b[i][2] * a[2][j];
@@ -30,7 +30,7 @@ void multiply(const double (&b)[3][3], const double (&a)[3][3], double (&out)[3]
     }
 }
 
-void copy(const double (&from)[3][3], double (&to)[3][3]) {
+void Copy(const double (&from)[3][3], double (&to)[3][3]) {
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j)
             to[i][j] = from[i][j];
@@ -39,14 +39,14 @@ void copy(const double (&from)[3][3], double (&to)[3][3]) {
 
 // Appends t to matrix: matrix := matrix·t, one full product even where t holds zeros, so that
 // infinities and NaNs spread exactly as the product defines.
-void append(K_Matrix3* matrix, const Rows3& t) {
+void Append(K_Matrix3* matrix, const Rows3& t) {
     double product[3][3];
-    multiply(matrix->m, t.m, product);
-    copy(product, matrix->m);
+    Multiply(matrix->m, t.m, product);
+    Copy(product, matrix->m);
 }
 
 // The same as -kPivotBound < v < kPivotBound, NaN included, in one comparison.
-bool isNegligiblePivot(double v) {
+bool IsNegligiblePivot(double v) {
     return std::fabs(v) < kPivotBound;
 }
 
@@ -54,7 +54,7 @@ bool isNegligiblePivot(double v) {
 typedef double Lanes2 __attribute__((vector_size(16)));
 typedef long long Mask2 __attribute__((vector_size(16)));
 
-Lanes2 splat(double x) {
+Lanes2 Splat(double x) {
     return Lanes2{x, x};
 }
 
@@ -67,7 +67,7 @@ struct WorkRow {
 
 // Ties go to the later row; a NaN never wins a comparison. Bitwise instead of nested branches,
 // which random pivots would mispredict.
-int pivotOfColumn0(double x, double y, double z) {
+int PivotOfColumn0(double x, double y, double z) {
     const bool xy = std::fabs(x) > std::fabs(y);
     const bool xz = std::fabs(x) > std::fabs(z);
     const bool yz = std::fabs(y) > std::fabs(z);
@@ -78,41 +78,41 @@ int pivotOfColumn0(double x, double y, double z) {
 constexpr int kOtherRows[3][2] = {{1, 2}, {0, 2}, {0, 1}};
 
 // row := row·f, all lanes.
-void scale(WorkRow& row, double f) {
-    const Lanes2 k = splat(f);
+void Scale(WorkRow& row, double f) {
+    const Lanes2 k = Splat(f);
     row.lo *= k;
     row.mid *= k;
     row.hi *= k;
 }
 
 // row := row + g·pivot with g = -(row's element in the pivot column), read before the update.
-void eliminateAll(WorkRow& row, const WorkRow& pivot, double element) {
-    const Lanes2 g = splat(-element);
+void EliminateAll(WorkRow& row, const WorkRow& pivot, double element) {
+    const Lanes2 g = Splat(-element);
     row.lo += g * pivot.lo;
     row.mid += g * pivot.mid;
     row.hi += g * pivot.hi;
 }
 
-// As eliminateAll from column 2 on, once columns 0 and 1 are done with.
-void eliminateRight(WorkRow& row, const WorkRow& pivot, double element) {
-    const Lanes2 g = splat(-element);
+// As EliminateAll from column 2 on, once columns 0 and 1 are done with.
+void EliminateRight(WorkRow& row, const WorkRow& pivot, double element) {
+    const Lanes2 g = Splat(-element);
     row.mid += g * pivot.mid;
     row.hi += g * pivot.hi;
 }
 
-void storeResultRow(const WorkRow& row, double (&out)[3]) {
+void StoreResultRow(const WorkRow& row, double (&out)[3]) {
     out[0] = row.mid[1];
     out[1] = row.hi[0];
     out[2] = row.hi[1];
 }
 
 // A failed pivot hands back the working result rows in their original places, as they stand.
-[[gnu::cold, gnu::noinline]] int32_t failInverse(const WorkRow& r0, const WorkRow& r1,
+[[gnu::cold, gnu::noinline]] int32_t FailInverse(const WorkRow& r0, const WorkRow& r1,
                                                  const WorkRow& r2, K_Matrix3* result,
                                                  unsigned char* singular) {
-    storeResultRow(r0, result->m[0]);
-    storeResultRow(r1, result->m[1]);
-    storeResultRow(r2, result->m[2]);
+    StoreResultRow(r0, result->m[0]);
+    StoreResultRow(r1, result->m[1]);
+    StoreResultRow(r2, result->m[2]);
     if (singular != nullptr) *singular = 1;
     return K_ErrCannotInvert;
 }
@@ -120,14 +120,14 @@ void storeResultRow(const WorkRow& row, double (&out)[3]) {
 }  // namespace
 
 K_API int32_t K_SetIdentityMatrix(K_Matrix3* matrix) {
-    copy(identity3().m, matrix->m);
+    Copy(Identity3().m, matrix->m);
     return K_ErrNone;
 }
 
 K_API int32_t K_ConcatMatrix(const K_Matrix3* a, K_Matrix3* b) {
     double product[3][3];
-    multiply(b->m, a->m, product);
-    copy(product, b->m);
+    Multiply(b->m, a->m, product);
+    Copy(product, b->m);
     return K_ErrNone;
 }
 
@@ -146,15 +146,15 @@ K_API int32_t K_InverseMatrixQuiet(const K_Matrix3* matrix, K_Matrix3* result,
     // The reciprocals of every candidate pivot start at once, beside the choice of the pivot.
     const Lanes2 r01 = Lanes2{1.0, 1.0} / Lanes2{m[0][0], m[1][0]};
     const double reciprocals[3] = {r01[0], r01[1], 1.0 / m[2][0]};
-    const int p0 = pivotOfColumn0(m[0][0], m[1][0], m[2][0]);
+    const int p0 = PivotOfColumn0(m[0][0], m[1][0], m[2][0]);
     const int c1 = kOtherRows[p0][0];
     const int c2 = kOtherRows[p0][1];
     WorkRow p = start[p0], x = start[c1], y = start[c2];
-    if (isNegligiblePivot(p.lo[0]))
-        return failInverse(start[0], start[1], start[2], result, singular);
-    scale(p, reciprocals[p0]);
-    eliminateAll(x, p, x.lo[0]);
-    eliminateAll(y, p, y.lo[0]);
+    if (IsNegligiblePivot(p.lo[0]))
+        return FailInverse(start[0], start[1], start[2], result, singular);
+    Scale(p, reciprocals[p0]);
+    EliminateAll(x, p, x.lo[0]);
+    EliminateAll(y, p, y.lo[0]);
 
     // Column 1: of the two rows left, the later one unless the earlier is strictly larger.
     const Lanes2 rxy = Lanes2{1.0, 1.0} / Lanes2{x.lo[1], y.lo[1]};
@@ -166,41 +166,41 @@ K_API int32_t K_InverseMatrixQuiet(const K_Matrix3* matrix, K_Matrix3* result,
     };
     WorkRow q{choose(x.lo, y.lo), choose(x.mid, y.mid), choose(x.hi, y.hi)};
     WorkRow o{choose(y.lo, x.lo), choose(y.mid, x.mid), choose(y.hi, x.hi)};
-    if (isNegligiblePivot(q.lo[1])) {
+    if (IsNegligiblePivot(q.lo[1])) {
         WorkRow rows[3];
         rows[p0] = p, rows[c1] = x, rows[c2] = y;
-        return failInverse(rows[0], rows[1], rows[2], result, singular);
+        return FailInverse(rows[0], rows[1], rows[2], result, singular);
     }
     {
-        const Lanes2 f = choose(splat(rxy[0]), splat(rxy[1]));
+        const Lanes2 f = choose(Splat(rxy[0]), Splat(rxy[1]));
         q.mid *= f;
         q.hi *= f;
     }
-    eliminateRight(p, q, p.lo[1]);
-    eliminateRight(o, q, o.lo[1]);
+    EliminateRight(p, q, p.lo[1]);
+    EliminateRight(o, q, o.lo[1]);
 
     // Column 2: the one row left.
-    if (isNegligiblePivot(o.mid[0])) {
+    if (IsNegligiblePivot(o.mid[0])) {
         WorkRow rows[3];
         rows[p0] = p, rows[xFirst ? c1 : c2] = q, rows[xFirst ? c2 : c1] = o;
-        return failInverse(rows[0], rows[1], rows[2], result, singular);
+        return FailInverse(rows[0], rows[1], rows[2], result, singular);
     }
     {
-        const Lanes2 f = splat(1.0 / o.mid[0]);
+        const Lanes2 f = Splat(1.0 / o.mid[0]);
         o.mid *= f;
         o.hi *= f;
     }
-    eliminateRight(p, o, p.mid[0]);
-    eliminateRight(q, o, q.mid[0]);
+    EliminateRight(p, o, p.mid[0]);
+    EliminateRight(q, o, q.mid[0]);
 
-    storeResultRow(p, result->m[0]);
-    storeResultRow(q, result->m[1]);
-    storeResultRow(o, result->m[2]);
+    StoreResultRow(p, result->m[0]);
+    StoreResultRow(q, result->m[1]);
+    StoreResultRow(o, result->m[2]);
     return K_ErrNone;
 }
 
 K_API int32_t K_InverseMatrix(const K_Matrix3* matrix, K_Matrix3* result) {
-    return K::invertReporting<K_Matrix3>(K_InverseMatrixQuiet, matrix, result,
+    return K::InvertReporting<K_Matrix3>(K_InverseMatrixQuiet, matrix, result,
                                          K::kSiteInverseMatrix);
 }
 
@@ -241,20 +241,20 @@ K_API int32_t K_RotateMatrix(K_Matrix3* matrix, double degrees, double cx, doubl
     const double c = std::cos(radians);
     const Rows3 rotation = {
         {{c, s, 0.0}, {-s, c, 0.0}, {(1.0 - c) * cx + s * cy, (1.0 - c) * cy - s * cx, 1.0}}};
-    append(matrix, rotation);
+    Append(matrix, rotation);
     return K_ErrNone;
 }
 
 K_API int32_t K_ScaleMatrix(K_Matrix3* matrix, double sx, double sy, double cx, double cy) {
     if (sx == 1.0 && sy == 1.0) return K_ErrNone;
     const Rows3 scale = {{{sx, 0.0, 0.0}, {0.0, sy, 0.0}, {(1.0 - sx) * cx, (1.0 - sy) * cy, 1.0}}};
-    append(matrix, scale);
+    Append(matrix, scale);
     return K_ErrNone;
 }
 
 K_API int32_t K_TranslateMatrix(K_Matrix3* matrix, double tx, double ty) {
     const Rows3 translation = {{{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {tx, ty, 1.0}}};
-    append(matrix, translation);
+    Append(matrix, translation);
     return K_ErrNone;
 }
 

@@ -4,7 +4,7 @@
 #include "K/transform.h"
 #include "frame/messages.h"
 #include "frame/sites.h"
-#include "frame/wide_lanes.h"
+#include "frame/use_avx2.h"
 #include "host/host.h"
 #include "matrix/matrix4_wide.h"
 #include "matrix/report_inverse.h"
@@ -15,7 +15,7 @@ namespace {
 // A determinant of smaller magnitude than this makes the matrix singular.
 constexpr double kSingularBound = 1e-16;
 
-K_Matrix4 identity4() {
+K_Matrix4 Identity4() {
     return K_Matrix4{
         {{1.0, 0.0, 0.0, 0.0}, {0.0, 1.0, 0.0, 0.0}, {0.0, 0.0, 1.0, 0.0}, {0.0, 0.0, 0.0, 1.0}}};
 }
@@ -26,7 +26,7 @@ constexpr int kOthers[4][3] = {{1, 2, 3}, {0, 2, 3}, {0, 1, 3}, {0, 1, 2}};
 // The determinant of the 3x3 matrix left when row r and column c are removed, by the rule of
 // Sarrus: the three positive triple products in turn, then the three negative ones subtracted.
 // Inlined into unrolled loops, every index becomes a constant.
-[[gnu::always_inline]] inline double minorOf(const double (&m)[4][4], int r, int c) {
+[[gnu::always_inline]] inline double MinorOf(const double (&m)[4][4], int r, int c) {
     const int* rows = kOthers[r];
     const int* cols = kOthers[c];
     auto e = [&](int i, int j) { return m[rows[i]][cols[j]]; };
@@ -35,19 +35,19 @@ constexpr int kOthers[4][3] = {{1, 2, 3}, {0, 2, 3}, {0, 1, 3}, {0, 1, 2}};
 }
 
 // Expansion along row 0, in this order.
-double determinant(const double (&m)[4][4], const double (&minors)[4][4]) {
+double Determinant(const double (&m)[4][4], const double (&minors)[4][4]) {
     return m[0][0] * minors[0][0] - m[0][1] * minors[0][1] + m[0][2] * minors[0][2] -
            m[0][3] * minors[0][3];
 }
 
-void transposeInPlace(K_Matrix4* matrix) {
+void TransposeInPlace(K_Matrix4* matrix) {
     K_TransposeMatrix4(matrix, matrix);
 }
 
 }  // namespace
 
 K_API int32_t K_IdentityMatrix4(K_Matrix4* matrix) {
-    *matrix = identity4();
+    *matrix = Identity4();
     return K_ErrNone;
 }
 
@@ -57,7 +57,7 @@ K_API int32_t K_ZeroMatrix4(K_Matrix4* matrix) {
 }
 
 K_API int32_t K_ConcatMatrix4(const K_Matrix4* a, const K_Matrix4* b, K_Matrix4* result) {
-    if (K::WideLanes()) {
+    if (K::UseAvx2()) {
         K::ConcatMatrix4Wide(*a, *b, result);
         return K_ErrNone;
     }
@@ -73,22 +73,22 @@ K_API int32_t K_ConcatMatrix4(const K_Matrix4* a, const K_Matrix4* b, K_Matrix4*
 }
 
 K_API int32_t K_GetMatrix4Determinant(const K_Matrix4* matrix, double* det) {
-    if (K::WideLanes()) {
+    if (K::UseAvx2()) {
         *det = K::Matrix4DeterminantWide(*matrix);
         return K_ErrNone;
     }
     double minors[4][4] = {};
 #pragma GCC unroll 4
     for (int c = 0; c < 4; ++c)
-        minors[0][c] = minorOf(matrix->m, 0, c);
-    *det = determinant(matrix->m, minors);
+        minors[0][c] = MinorOf(matrix->m, 0, c);
+    *det = Determinant(matrix->m, minors);
     return K_ErrNone;
 }
 
 K_API int32_t K_InverseMatrix4Quiet(const K_Matrix4* matrix, K_Matrix4* result,
                                     unsigned char* singular) {
     if (singular != nullptr) *singular = 0;
-    if (K::WideLanes()) {
+    if (K::UseAvx2()) {
         if (K::InverseMatrix4Wide(*matrix, kSingularBound, result)) return K_ErrNone;
         if (singular != nullptr) *singular = 1;
         return K_ErrCannotInvert;
@@ -98,9 +98,9 @@ K_API int32_t K_InverseMatrix4Quiet(const K_Matrix4* matrix, K_Matrix4* result,
     for (int r = 0; r < 4; ++r) {
 #pragma GCC unroll 4
         for (int c = 0; c < 4; ++c)
-            minors[r][c] = minorOf(matrix->m, r, c);
+            minors[r][c] = MinorOf(matrix->m, r, c);
     }
-    const double det = determinant(matrix->m, minors);
+    const double det = Determinant(matrix->m, minors);
     // The adjugate is the transposed cofactor matrix: element (i, j) is (-1)^(i+j)·M[j][i].
     K_Matrix4 adjugate;
     for (int i = 0; i < 4; ++i) {
@@ -120,7 +120,7 @@ K_API int32_t K_InverseMatrix4Quiet(const K_Matrix4* matrix, K_Matrix4* result,
 }
 
 K_API int32_t K_InverseMatrix4(const K_Matrix4* matrix, K_Matrix4* result) {
-    return K::invertReporting<K_Matrix4>(K_InverseMatrix4Quiet, matrix, result, K::kSiteMatrix4);
+    return K::InvertReporting<K_Matrix4>(K_InverseMatrix4Quiet, matrix, result, K::kSiteMatrix4);
 }
 
 K_API int32_t K_TransposeMatrix4(const K_Matrix4* matrix, K_Matrix4* result) {
@@ -136,23 +136,23 @@ K_API int32_t K_TransposeMatrix4(const K_Matrix4* matrix, K_Matrix4* result) {
 K_API int32_t K_CalcNormalMatrix4(const K_Matrix4* matrix, K_Matrix4* result) {
     // A singular matrix keeps its adjugate untransposed.
     const int32_t code =
-        K::invertReporting<K_Matrix4>(K_InverseMatrix4Quiet, matrix, result, K::kSiteMatrix4);
-    if (code == K_ErrNone) transposeInPlace(result);
+        K::InvertReporting<K_Matrix4>(K_InverseMatrix4Quiet, matrix, result, K::kSiteMatrix4);
+    if (code == K_ErrNone) TransposeInPlace(result);
     return code;
 }
 
 K_API int32_t K_CalcNormalMatrix4Quiet(const K_Matrix4* matrix, K_Matrix4* result,
                                        unsigned char* singular) {
     const int32_t code = K_InverseMatrix4Quiet(matrix, result, singular);
-    transposeInPlace(result);
+    TransposeInPlace(result);
     return code;
 }
 
 K_API int32_t K_RotateMatrix4(double x, double y, double z, double radians, K_Matrix4* matrix) {
     const double len = std::sqrt(x * x + y * y + z * z);
     if (K::IsInsideZeroBand(len)) {
-        K::host::reportErrString(K::reportNumber(K::kSiteRotateMatrix4),
-                                 K::host::lookup(K::kMsgCannotBuildRotation));
+        K::host::ReportErrString(K::ReportNumber(K::kSiteRotateMatrix4),
+                                 K::host::Lookup(K::kMsgCannotBuildRotation));
         return K_RotateMatrix4ZeroAxis;
     }
     const double k = 1.0 / len;
@@ -172,7 +172,7 @@ K_API int32_t K_RotateMatrix4(double x, double y, double z, double radians, K_Ma
 
 K_API int32_t K_RotateMatrix4XYZPlus(double ax, double ay, double az, unsigned char append,
                                      K_Matrix4* matrix) {
-    K_Matrix4 r = append != 0 ? identity4() : *matrix;
+    K_Matrix4 r = append != 0 ? Identity4() : *matrix;
     const struct {
         K_Vector4T<double> direction;
         double angle;

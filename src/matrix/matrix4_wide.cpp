@@ -14,7 +14,7 @@ namespace K {
 
 namespace {
 
-K_WIDE inline void storeRows(const WideRows& v, K_Matrix4* m) {
+K_WIDE inline void StoreRows(const WideRows& v, K_Matrix4* m) {
     for (int i = 0; i < 4; ++i)
         _mm256_storeu_pd(m->m[i], v.r[i]);
 }
@@ -29,27 +29,27 @@ struct Picked {
     __m256d e[3];  // e[j]: the minors' column j, per lane c
 };
 
-K_WIDE inline Picked pick(__m256d row) {
+K_WIDE inline Picked Pick(__m256d row) {
     return {{_mm256_permute4x64_pd(row, kColumn0), _mm256_permute4x64_pd(row, kColumn1),
              _mm256_permute4x64_pd(row, kColumn2)}};
 }
 
-K_WIDE inline __m256d mul3(__m256d a, __m256d b, __m256d c) {
+K_WIDE inline __m256d Mul3(__m256d a, __m256d b, __m256d c) {
     return _mm256_mul_pd(_mm256_mul_pd(a, b), c);
 }
 
 // Sarrus over the rows a, b, c left after removing one row: the three positive triple products
 // in turn, then the three negative ones subtracted.
-K_WIDE inline __m256d sarrus(const Picked& a, const Picked& b, const Picked& c) {
-    __m256d s = _mm256_add_pd(mul3(a.e[0], b.e[1], c.e[2]), mul3(a.e[1], b.e[2], c.e[0]));
-    s = _mm256_add_pd(s, mul3(a.e[2], b.e[0], c.e[1]));
-    s = _mm256_sub_pd(s, mul3(a.e[2], b.e[1], c.e[0]));
-    s = _mm256_sub_pd(s, mul3(a.e[1], b.e[0], c.e[2]));
-    return _mm256_sub_pd(s, mul3(a.e[0], b.e[2], c.e[1]));
+K_WIDE inline __m256d Sarrus(const Picked& a, const Picked& b, const Picked& c) {
+    __m256d s = _mm256_add_pd(Mul3(a.e[0], b.e[1], c.e[2]), Mul3(a.e[1], b.e[2], c.e[0]));
+    s = _mm256_add_pd(s, Mul3(a.e[2], b.e[0], c.e[1]));
+    s = _mm256_sub_pd(s, Mul3(a.e[2], b.e[1], c.e[0]));
+    s = _mm256_sub_pd(s, Mul3(a.e[1], b.e[0], c.e[2]));
+    return _mm256_sub_pd(s, Mul3(a.e[0], b.e[2], c.e[1]));
 }
 
 // m[0][0]·M0 − m[0][1]·M1 + m[0][2]·M2 − m[0][3]·M3, left to right.
-K_WIDE inline double expandRow0(__m256d row0, __m256d minors0) {
+K_WIDE inline double ExpandRow0(__m256d row0, __m256d minors0) {
     const __m256d t = _mm256_mul_pd(row0, minors0);
     const __m128d t01 = _mm256_castpd256_pd128(t);
     const __m128d t23 = _mm256_extractf128_pd(t, 1);
@@ -58,7 +58,7 @@ K_WIDE inline double expandRow0(__m256d row0, __m256d minors0) {
     return t0 - t1 + t2 - t3;
 }
 
-K_WIDE inline WideRows transpose(const WideRows& v) {
+K_WIDE inline WideRows Transpose(const WideRows& v) {
     const __m256d t0 = _mm256_unpacklo_pd(v.r[0], v.r[1]);
     const __m256d t1 = _mm256_unpackhi_pd(v.r[0], v.r[1]);
     const __m256d t2 = _mm256_unpacklo_pd(v.r[2], v.r[3]);
@@ -70,7 +70,7 @@ K_WIDE inline WideRows transpose(const WideRows& v) {
 }  // namespace
 
 K_WIDE void ConcatMatrix4Wide(const K_Matrix4& a, const K_Matrix4& b, K_Matrix4* result) {
-    const WideRows rb = loadWideRows(b);
+    const WideRows rb = LoadWideRows(b);
     WideRows p;
     for (int i = 0; i < 4; ++i) {
         const double* ai = a.m[i];
@@ -80,36 +80,36 @@ K_WIDE void ConcatMatrix4Wide(const K_Matrix4& a, const K_Matrix4& b, K_Matrix4*
         p.r[i] = _mm256_add_pd(s, _mm256_mul_pd(_mm256_set1_pd(ai[3]), rb.r[3]));
     }
     // Stored only now: the result may be a or b.
-    storeRows(p, result);
+    StoreRows(p, result);
 }
 
 K_WIDE double Matrix4DeterminantWide(const K_Matrix4& matrix) {
-    const WideRows m = loadWideRows(matrix);
-    const __m256d minors0 = sarrus(pick(m.r[1]), pick(m.r[2]), pick(m.r[3]));
-    return expandRow0(m.r[0], minors0);
+    const WideRows m = LoadWideRows(matrix);
+    const __m256d minors0 = Sarrus(Pick(m.r[1]), Pick(m.r[2]), Pick(m.r[3]));
+    return ExpandRow0(m.r[0], minors0);
 }
 
 K_WIDE bool InverseMatrix4Wide(const K_Matrix4& matrix, double singularBound, K_Matrix4* result) {
-    const WideRows m = loadWideRows(matrix);
-    const Picked p0 = pick(m.r[0]), p1 = pick(m.r[1]), p2 = pick(m.r[2]), p3 = pick(m.r[3]);
+    const WideRows m = LoadWideRows(matrix);
+    const Picked p0 = Pick(m.r[0]), p1 = Pick(m.r[1]), p2 = Pick(m.r[2]), p3 = Pick(m.r[3]);
     // minors.r[r]: the minors that remove row r, lane c removing column c.
     const WideRows minors = {
-        {sarrus(p1, p2, p3), sarrus(p0, p2, p3), sarrus(p0, p1, p3), sarrus(p0, p1, p2)}};
-    const double det = expandRow0(m.r[0], minors.r[0]);
+        {Sarrus(p1, p2, p3), Sarrus(p0, p2, p3), Sarrus(p0, p1, p3), Sarrus(p0, p1, p2)}};
+    const double det = ExpandRow0(m.r[0], minors.r[0]);
     // The adjugate is the transposed cofactor matrix: element (i, j) is (-1)^(i+j)·M[j][i].
-    WideRows adjugate = transpose(minors);
+    WideRows adjugate = Transpose(minors);
     const __m256d even = _mm256_setr_pd(0.0, -0.0, 0.0, -0.0);
     const __m256d odd = _mm256_setr_pd(-0.0, 0.0, -0.0, 0.0);
     for (int i = 0; i < 4; ++i)
         adjugate.r[i] = _mm256_xor_pd(adjugate.r[i], i % 2 == 0 ? even : odd);
     if (std::fabs(det) < singularBound) {
-        storeRows(adjugate, result);
+        StoreRows(adjugate, result);
         return false;
     }
     const __m256d d = _mm256_set1_pd(det);
     for (int i = 0; i < 4; ++i)
         adjugate.r[i] = _mm256_div_pd(adjugate.r[i], d);
-    storeRows(adjugate, result);
+    StoreRows(adjugate, result);
     return true;
 }
 

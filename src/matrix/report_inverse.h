@@ -13,7 +13,7 @@ using QuietInverse = int32_t (*)(const Matrix*, Matrix*, unsigned char*);
 
 // Inverts through `quiet` and reports a singular matrix at `site`; returns the inversion's code.
 template <class Matrix>
-int32_t invertReporting(QuietInverse<Matrix> quiet, const Matrix* matrix, Matrix* result,
+int32_t InvertReporting(QuietInverse<Matrix> quiet, const Matrix* matrix, Matrix* result,
                         Site site) {
     unsigned char singular = 0;
     const int32_t code = quiet(matrix, result, &singular);

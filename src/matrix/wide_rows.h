@@ -1,5 +1,5 @@
 // A K_Matrix4 held one row per AVX2 register, for the AVX2 variants of the matrix and point
-// loops. Only code that WideLanes() has cleared for AVX2 may call these.
+// loops. Only code that UseAvx2() has cleared for AVX2 may call these.
 #pragma once
 
 #include <immintrin.h>
@@ -15,7 +15,7 @@ struct WideRows {
     __m256d r[4];
 };
 
-K_WIDE inline WideRows loadWideRows(const K_Matrix4& m) {
+K_WIDE inline WideRows LoadWideRows(const K_Matrix4& m) {
     return {{_mm256_loadu_pd(m.m[0]), _mm256_loadu_pd(m.m[1]), _mm256_loadu_pd(m.m[2]),
              _mm256_loadu_pd(m.m[3])}};
 }

@@ -6,10 +6,10 @@ namespace R = K::rect;
 
 namespace {
 
-constexpr auto kNearest = K::fixedRound;
-constexpr auto kFloor = K::fixedFloor;
-constexpr auto kCeil = K::fixedCeil;
-constexpr auto kToFixed = K::intToFixed;
+constexpr auto kNearest = K::FixedRound;
+constexpr auto kFloor = K::FixedFloor;
+constexpr auto kCeil = K::FixedCeil;
+constexpr auto kToFixed = K::IntToFixed;
 
 constexpr int32_t kInt16Min = INT16_MIN;
 constexpr int32_t kInt16Max = INT16_MAX;
@@ -17,42 +17,42 @@ constexpr int32_t kInt16Max = INT16_MAX;
 }  // namespace
 
 K_API int32_t K_FixedRect2LRect(const K_FixedRect* src, K_LRect* dst) {
-    R::convert(*src, *dst, kNearest, kNearest);
+    R::Convert(*src, *dst, kNearest, kNearest);
     return 0;
 }
 
 K_API int32_t K_FixedRect2LRectIn(const K_FixedRect* src, K_LRect* dst) {
-    R::convert(*src, *dst, kCeil, kFloor);
+    R::Convert(*src, *dst, kCeil, kFloor);
     return 0;
 }
 
 K_API int32_t K_FixedRect2LRectOut(const K_FixedRect* src, K_LRect* dst) {
-    R::convert(*src, *dst, kFloor, kCeil);
+    R::Convert(*src, *dst, kFloor, kCeil);
     return 0;
 }
 
 K_API int32_t K_FixedRect2Rect(const K_FixedRect* src, K_Rect* dst) {
-    R::convert(*src, *dst, kNearest, kNearest);
+    R::Convert(*src, *dst, kNearest, kNearest);
     return 0;
 }
 
 K_API int32_t K_FixedRect2RectIn(const K_FixedRect* src, K_Rect* dst) {
-    R::convert(*src, *dst, kCeil, kFloor);
+    R::Convert(*src, *dst, kCeil, kFloor);
     return 0;
 }
 
 K_API int32_t K_FixedRect2RectOut(const K_FixedRect* src, K_Rect* dst) {
-    R::convert(*src, *dst, kFloor, kCeil);
+    R::Convert(*src, *dst, kFloor, kCeil);
     return 0;
 }
 
 K_API int32_t K_Rect2FixedRect(const K_Rect* src, K_FixedRect* dst) {
-    R::convert(*src, *dst, kToFixed, kToFixed);
+    R::Convert(*src, *dst, kToFixed, kToFixed);
     return 0;
 }
 
 K_API int32_t K_LRect2FixedRect(const K_LRect* src, K_FixedRect* dst) {
-    R::convert(*src, *dst, kToFixed, kToFixed);
+    R::Convert(*src, *dst, kToFixed, kToFixed);
     return 0;
 }
 
@@ -63,6 +63,6 @@ K_API int32_t K_LRect2Rect(const K_LRect* src, K_Rect* dst) {
         return K_LRect2RectOutOfRange;
     }
     const auto lowBits = [](int32_t v) { return v; };
-    R::convert(*src, *dst, lowBits, lowBits);
+    R::Convert(*src, *dst, lowBits, lowBits);
     return 0;
 }

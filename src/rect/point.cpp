@@ -20,17 +20,17 @@ static_assert(offsetof(K_Rect, top) == 0 && offsetof(K_Rect, left) == sizeof(int
               "the halves of a K_Rect are the K_Points (top, left) and (bottom, right)");
 
 K_API int32_t K_SetPt(K_Point* p, int16_t h, int16_t v) {
-    R::setPoint(*p, h, v);
+    R::SetPoint(*p, h, v);
     return 0;
 }
 
 K_API int32_t K_SetLPt(K_LPoint* p, int32_t x, int32_t y) {
-    R::setPoint(*p, x, y);
+    R::SetPoint(*p, x, y);
     return 0;
 }
 
 K_API int32_t K_SetFixedPt(K_FixedPoint* p, K_Fixed x, K_Fixed y) {
-    R::setPoint(*p, x, y);
+    R::SetPoint(*p, x, y);
     return 0;
 }
 
@@ -50,47 +50,47 @@ K_API int32_t K_CopyFixedPt(const K_FixedPoint* src, K_FixedPoint* dst) {
 }
 
 K_API bool K_EqualPt(const K_Point* a, const K_Point* b) {
-    return R::samePoint(*a, *b);
+    return R::SamePoint(*a, *b);
 }
 
 K_API bool K_EqualLPt(const K_LPoint* a, const K_LPoint* b) {
-    return R::samePoint(*a, *b);
+    return R::SamePoint(*a, *b);
 }
 
 K_API bool K_EqualFixedPt(const K_FixedPoint* a, const K_FixedPoint* b) {
-    return R::samePoint(*a, *b);
+    return R::SamePoint(*a, *b);
 }
 
 K_API bool K_PtInRect(const K_Point* pt, const K_Rect* r) {
-    return R::contains(*r, *pt);
+    return R::Contains(*r, *pt);
 }
 
 K_API bool K_LPtInRect(const K_LPoint* pt, const K_LRect* r) {
-    return R::contains(*r, *pt);
+    return R::Contains(*r, *pt);
 }
 
 K_API bool K_FixedPtInRect(const K_FixedPoint* pt, const K_FixedRect* r) {
-    return R::contains(*r, *pt);
+    return R::Contains(*r, *pt);
 }
 
 K_API int32_t K_Pt2Rect(const K_Point* a, const K_Point* b, K_Rect* out) {
-    R::spanned(*a, *b, *out);
+    R::Spanned(*a, *b, *out);
     return 0;
 }
 
 K_API int32_t K_LPt2Rect(const K_LPoint* a, const K_LPoint* b, K_LRect* out) {
-    R::spanned(*a, *b, *out);
+    R::Spanned(*a, *b, *out);
     return 0;
 }
 
 K_API int32_t K_FixedPt2Rect(const K_FixedPoint* a, const K_FixedPoint* b, K_FixedRect* out) {
-    R::spanned(*a, *b, *out);
+    R::Spanned(*a, *b, *out);
     return 0;
 }
 
 K_API int32_t K_AddPt(K_Point src, K_Point* dst) {
-    dst->v = K::wrapAddIn(dst->v, src.v);
-    dst->h = K::wrapAddIn(dst->h, src.h);
+    dst->v = K::WrapAddIn(dst->v, src.v);
+    dst->h = K::WrapAddIn(dst->h, src.h);
     return 0;
 }
 
@@ -111,8 +111,8 @@ K_CPP_API const K_Point& K_BottomRight(const K_Rect& r) {
 }
 
 K_CPP_API int32_t K_DeltaPoint(const K_Point& a, const K_Point& b) {
-    const auto dv = static_cast<uint16_t>(K::wrapSubIn(a.v, b.v));
-    const auto dh = static_cast<uint16_t>(K::wrapSubIn(a.h, b.h));
+    const auto dv = static_cast<uint16_t>(K::WrapSubIn(a.v, b.v));
+    const auto dh = static_cast<uint16_t>(K::WrapSubIn(a.h, b.h));
     return static_cast<int32_t>(uint32_t{dv} << 16 | dh);
 }
 

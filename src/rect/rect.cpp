@@ -5,18 +5,18 @@
 namespace R = K::rect;
 
 K_API int32_t K_SetRect(K_Rect* r, int16_t left, int16_t top, int16_t right, int16_t bottom) {
-    R::set(*r, left, top, right, bottom);
+    R::Set(*r, left, top, right, bottom);
     return 0;
 }
 
 K_API int32_t K_SetLRect(K_LRect* r, int32_t left, int32_t top, int32_t right, int32_t bottom) {
-    R::set(*r, left, top, right, bottom);
+    R::Set(*r, left, top, right, bottom);
     return 0;
 }
 
 K_API int32_t K_SetFixedRect(K_FixedRect* r, K_Fixed left, K_Fixed top, K_Fixed right,
                              K_Fixed bottom) {
-    R::set(*r, left, top, right, bottom);
+    R::Set(*r, left, top, right, bottom);
     return 0;
 }
 
@@ -46,15 +46,15 @@ K_API int32_t K_CopyWHRect(const K_WHRect* src, K_WHRect* dst) {
 }
 
 K_API bool K_EqualRect(const K_Rect* a, const K_Rect* b) {
-    return R::equal(*a, *b);
+    return R::Equal(*a, *b);
 }
 
 K_API bool K_EqualLRect(const K_LRect* a, const K_LRect* b) {
-    return R::equal(*a, *b);
+    return R::Equal(*a, *b);
 }
 
 K_API bool K_EqualFixedRect(const K_FixedRect* a, const K_FixedRect* b) {
-    return R::equal(*a, *b);
+    return R::Equal(*a, *b);
 }
 
 K_API bool K_EqualWHRect(const K_WHRect* a, const K_WHRect* b) {
@@ -62,101 +62,101 @@ K_API bool K_EqualWHRect(const K_WHRect* a, const K_WHRect* b) {
 }
 
 K_API bool K_EmptyRect(const K_Rect* r) {
-    return R::isEmpty(*r);
+    return R::IsEmpty(*r);
 }
 
 K_API bool K_EmptyLRect(const K_LRect* r) {
-    return R::isEmpty(*r);
+    return R::IsEmpty(*r);
 }
 
 K_API bool K_EmptyFixedRect(const K_FixedRect* r) {
-    return R::isEmpty(*r);
+    return R::IsEmpty(*r);
 }
 
 K_API int32_t K_OffsetRect(K_Rect* r, int16_t dh, int16_t dv) {
-    R::offset(*r, dh, dv);
+    R::Offset(*r, dh, dv);
     return 0;
 }
 
 K_API int32_t K_OffsetLRect(K_LRect* r, int32_t dx, int32_t dy) {
-    R::offset(*r, dx, dy);
+    R::Offset(*r, dx, dy);
     return 0;
 }
 
 K_API int32_t K_OffsetFixedRect(K_FixedRect* r, K_Fixed dx, K_Fixed dy) {
-    R::offset(*r, dx, dy);
+    R::Offset(*r, dx, dy);
     return 0;
 }
 
 K_API int32_t K_InsetRect(K_Rect* r, int16_t dh, int16_t dv) {
-    R::inset(*r, dh, dv);
+    R::Inset(*r, dh, dv);
     return 0;
 }
 
 K_API int32_t K_InsetLRect(K_LRect* r, int32_t dx, int32_t dy) {
-    R::inset(*r, dx, dy);
+    R::Inset(*r, dx, dy);
     return 0;
 }
 
 K_API int32_t K_InsetFixedRect(K_FixedRect* r, K_Fixed dx, K_Fixed dy) {
-    R::inset(*r, dx, dy);
+    R::Inset(*r, dx, dy);
     return 0;
 }
 
 K_API int32_t K_CenterRect(const K_Rect* outer, K_Rect* inner) {
-    R::center(*outer, *inner);
+    R::Center(*outer, *inner);
     return 0;
 }
 
 K_API int32_t K_CenterLRect(const K_LRect* outer, K_LRect* inner) {
-    R::center(*outer, *inner);
+    R::Center(*outer, *inner);
     return 0;
 }
 
 K_API int32_t K_CenterFixedRect(const K_FixedRect* outer, K_FixedRect* inner) {
-    R::center(*outer, *inner);
+    R::Center(*outer, *inner);
     return 0;
 }
 
 K_API bool K_SectRect(const K_Rect* a, const K_Rect* b, K_Rect* out) {
-    return R::intersect(*a, *b, out);
+    return R::Intersect(*a, *b, out);
 }
 
 K_API bool K_SectLRect(const K_LRect* a, const K_LRect* b, K_LRect* out) {
-    return R::intersect(*a, *b, out);
+    return R::Intersect(*a, *b, out);
 }
 
 K_API bool K_SectFixedRect(const K_FixedRect* a, const K_FixedRect* b, K_FixedRect* out) {
-    return R::intersect(*a, *b, out);
+    return R::Intersect(*a, *b, out);
 }
 
 K_API bool K_SectFloatRect(const K_FloatRect* a, const K_FloatRect* b, K_FloatRect* out) {
-    return R::intersect(*a, *b, out);
+    return R::Intersect(*a, *b, out);
 }
 
 K_API int32_t K_UnionRect(const K_Rect* a, const K_Rect* b, K_Rect* out) {
-    R::unite(a, b, out);
+    R::Unite(a, b, out);
     return 0;
 }
 
 K_API int32_t K_UnionLRect(const K_LRect* a, const K_LRect* b, K_LRect* out) {
-    R::unite(a, b, out);
+    R::Unite(a, b, out);
     return 0;
 }
 
 K_API int32_t K_UnionFixedRect(const K_FixedRect* a, const K_FixedRect* b, K_FixedRect* out) {
-    R::unite(a, b, out);
+    R::Unite(a, b, out);
     return 0;
 }
 
 K_API bool K_RectCompare(int16_t op, const K_Rect* a, const K_Rect* b) {
-    return R::compare(op, *a, *b);
+    return R::Compare(op, *a, *b);
 }
 
 K_API bool K_LRectCompare(int16_t op, const K_LRect* a, const K_LRect* b) {
-    return R::compare(op, *a, *b);
+    return R::Compare(op, *a, *b);
 }
 
 K_API bool K_FixedRectCompare(int16_t op, const K_FixedRect* a, const K_FixedRect* b) {
-    return R::compare(op, *a, *b);
+    return R::Compare(op, *a, *b);
 }

@@ -38,167 +38,167 @@ struct PointAxes<K_FixedPoint> {
 };
 
 template <class P>
-constexpr auto horizontal(const P& p) {
+constexpr auto Horizontal(const P& p) {
     return p.*PointAxes<P>::h;
 }
 
 template <class P>
-constexpr auto vertical(const P& p) {
+constexpr auto Vertical(const P& p) {
     return p.*PointAxes<P>::v;
 }
 
 // On a tie the first argument wins; only the sign of a double zero can tell.
 template <class T>
-constexpr T larger(T a, T b) {
+constexpr T Larger(T a, T b) {
     return a < b ? b : a;
 }
 
 template <class T>
-constexpr T smaller(T a, T b) {
+constexpr T Smaller(T a, T b) {
     return b < a ? b : a;
 }
 
 // Written as "not left < right" so that a NaN edge of a K_FloatRect counts as empty.
 template <class R>
-constexpr bool isEmpty(const R& r) {
+constexpr bool IsEmpty(const R& r) {
     return !(r.left < r.right) || !(r.top < r.bottom);
 }
 
 template <class R>
-constexpr bool sameEdges(const R& a, const R& b) {
+constexpr bool SameEdges(const R& a, const R& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
 template <class R>
-constexpr Edge<R> width(const R& r) {
-    return wrapSubIn(r.right, r.left);
+constexpr Edge<R> Width(const R& r) {
+    return WrapSubIn(r.right, r.left);
 }
 
 template <class R>
-constexpr Edge<R> height(const R& r) {
-    return wrapSubIn(r.bottom, r.top);
+constexpr Edge<R> Height(const R& r) {
+    return WrapSubIn(r.bottom, r.top);
 }
 
 template <class R>
-void offset(R& r, Edge<R> dh, Edge<R> dv) {
-    r.left = wrapAddIn(r.left, dh);
-    r.right = wrapAddIn(r.right, dh);
-    r.top = wrapAddIn(r.top, dv);
-    r.bottom = wrapAddIn(r.bottom, dv);
+void Offset(R& r, Edge<R> dh, Edge<R> dv) {
+    r.left = WrapAddIn(r.left, dh);
+    r.right = WrapAddIn(r.right, dh);
+    r.top = WrapAddIn(r.top, dv);
+    r.bottom = WrapAddIn(r.bottom, dv);
 }
 
 template <class R>
-void inset(R& r, Edge<R> dh, Edge<R> dv) {
-    r.left = wrapAddIn(r.left, dh);
-    r.right = wrapSubIn(r.right, dh);
-    r.top = wrapAddIn(r.top, dv);
-    r.bottom = wrapSubIn(r.bottom, dv);
+void Inset(R& r, Edge<R> dh, Edge<R> dv) {
+    r.left = WrapAddIn(r.left, dh);
+    r.right = WrapSubIn(r.right, dh);
+    r.top = WrapAddIn(r.top, dv);
+    r.bottom = WrapSubIn(r.bottom, dv);
 }
 
 // Where the inner extent starts: the difference of the extents in 32 bits (exact for 16-bit
 // records, wrapped for 32-bit ones), halved toward zero, added to the outer start in the field's
 // width.
 template <class T>
-constexpr T centredStart(T outerStart, T outerExtent, T innerExtent) {
-    const int32_t half = wrapSub(outerExtent, innerExtent) / 2;
-    return wrapTo<T>(int64_t{outerStart} + half);
+constexpr T CentredStart(T outerStart, T outerExtent, T innerExtent) {
+    const int32_t half = WrapSub(outerExtent, innerExtent) / 2;
+    return WrapTo<T>(int64_t{outerStart} + half);
 }
 
 template <class R>
-void center(const R& outer, R& inner) {
-    const Edge<R> w = width(inner), h = height(inner);
-    const Edge<R> left = centredStart(outer.left, width(outer), w);
-    const Edge<R> top = centredStart(outer.top, height(outer), h);
+void Center(const R& outer, R& inner) {
+    const Edge<R> w = Width(inner), h = Height(inner);
+    const Edge<R> left = CentredStart(outer.left, Width(outer), w);
+    const Edge<R> top = CentredStart(outer.top, Height(outer), h);
     inner.left = left;
     inner.top = top;
-    inner.right = wrapAddIn(left, w);
-    inner.bottom = wrapAddIn(top, h);
+    inner.right = WrapAddIn(left, w);
+    inner.bottom = WrapAddIn(top, h);
 }
 
 // Reads both inputs before writing, so out may be a or b.
 template <class R>
-bool intersect(const R& a, const R& b, R* out) {
+bool Intersect(const R& a, const R& b, R* out) {
     const R overlap = [&] {
         R o = a;
-        o.left = larger(a.left, b.left);
-        o.top = larger(a.top, b.top);
-        o.right = smaller(a.right, b.right);
-        o.bottom = smaller(a.bottom, b.bottom);
+        o.left = Larger(a.left, b.left);
+        o.top = Larger(a.top, b.top);
+        o.right = Smaller(a.right, b.right);
+        o.bottom = Smaller(a.bottom, b.bottom);
         return o;
     }();
-    const bool overlaps = !isEmpty(a) && !isEmpty(b) && !isEmpty(overlap);
+    const bool overlaps = !IsEmpty(a) && !IsEmpty(b) && !IsEmpty(overlap);
     if (out != nullptr) *out = overlaps ? overlap : R{};
     return overlaps;
 }
 
 template <class R>
-void uniteInto(R& d, const R& s) {
-    if (isEmpty(s)) return;
-    if (isEmpty(d)) {
+void UniteInto(R& d, const R& s) {
+    if (IsEmpty(s)) return;
+    if (IsEmpty(d)) {
         d = s;
         return;
     }
-    d.left = smaller(d.left, s.left);
-    d.top = smaller(d.top, s.top);
-    d.right = larger(d.right, s.right);
-    d.bottom = larger(d.bottom, s.bottom);
+    d.left = Smaller(d.left, s.left);
+    d.top = Smaller(d.top, s.top);
+    d.right = Larger(d.right, s.right);
+    d.bottom = Larger(d.bottom, s.bottom);
 }
 
 // Starts from the input that out already is (a unless out is b), so that with two empty inputs
 // an aliased out stays as it was.
 template <class R>
-void unite(const R* a, const R* b, R* out) {
+void Unite(const R* a, const R* b, R* out) {
     const bool intoB = out == b;
     R d = intoB ? *b : *a;
-    uniteInto(d, intoB ? *a : *b);
+    UniteInto(d, intoB ? *a : *b);
     *out = d;
 }
 
 // Closed intervals [s1, e1] and [s2, e2] meet when one start lies in the other interval.
 template <class T>
-constexpr bool closedMeet(T s1, T e1, T s2, T e2) {
+constexpr bool ClosedMeet(T s1, T e1, T s2, T e2) {
     return (s2 <= s1 && s1 <= e2) || (s1 <= s2 && s2 <= e1);
 }
 
 // Op 0 of the 16-bit compare looks at all four fields, the others only at the top-left corner.
-inline bool sameForOp0(const K_Rect& a, const K_Rect& b) {
-    return sameEdges(a, b);
+inline bool SameForOp0(const K_Rect& a, const K_Rect& b) {
+    return SameEdges(a, b);
 }
 
 template <class R>
-bool sameForOp0(const R& a, const R& b) {
+bool SameForOp0(const R& a, const R& b) {
     return a.left == b.left && a.top == b.top;
 }
 
 template <class R>
-bool compare(int16_t op, const R& a, const R& b) {
+bool Compare(int16_t op, const R& a, const R& b) {
     switch (op) {
         case 0:
-            return sameForOp0(a, b);
+            return SameForOp0(a, b);
         case 1:
-            return width(a) > width(b) && height(a) > height(b);
+            return Width(a) > Width(b) && Height(a) > Height(b);
         case 2:
-            return width(a) >= width(b) && height(a) >= height(b);
+            return Width(a) >= Width(b) && Height(a) >= Height(b);
         case 3:
-            return width(b) > width(a) && height(b) > height(a);
+            return Width(b) > Width(a) && Height(b) > Height(a);
         case 4:
-            return width(b) >= width(a) && height(b) >= height(a);
+            return Width(b) >= Width(a) && Height(b) >= Height(a);
         case 5:
             return a.left < b.left && a.right > b.right && a.top < b.top && a.bottom > b.bottom;
         case 6:
             return a.left <= b.left && a.right >= b.right && a.top <= b.top && a.bottom >= b.bottom;
         case 7:
-            return intersect<R>(a, b, nullptr);
+            return Intersect<R>(a, b, nullptr);
         case 8:
-            return closedMeet(a.top, a.bottom, b.top, b.bottom) &&
-                   closedMeet(a.left, a.right, b.left, b.right);
+            return ClosedMeet(a.top, a.bottom, b.top, b.bottom) &&
+                   ClosedMeet(a.left, a.right, b.left, b.right);
         default:
             return false;
     }
 }
 
 template <class R>
-void set(R& r, Edge<R> left, Edge<R> top, Edge<R> right, Edge<R> bottom) {
+void Set(R& r, Edge<R> left, Edge<R> top, Edge<R> right, Edge<R> bottom) {
     r.left = left;
     r.top = top;
     r.right = right;
@@ -206,46 +206,46 @@ void set(R& r, Edge<R> left, Edge<R> top, Edge<R> right, Edge<R> bottom) {
 }
 
 template <class P>
-using Coordinate = decltype(horizontal(std::declval<P>()));
+using Coordinate = decltype(Horizontal(std::declval<P>()));
 
 template <class P>
-void setPoint(P& p, Coordinate<P> h, Coordinate<P> v) {
+void SetPoint(P& p, Coordinate<P> h, Coordinate<P> v) {
     p.*PointAxes<P>::h = h;
     p.*PointAxes<P>::v = v;
 }
 
 template <class P>
-bool samePoint(const P& a, const P& b) {
-    return horizontal(a) == horizontal(b) && vertical(a) == vertical(b);
+bool SamePoint(const P& a, const P& b) {
+    return Horizontal(a) == Horizontal(b) && Vertical(a) == Vertical(b);
 }
 
 template <class R>
-bool equal(const R& a, const R& b) {
-    return (isEmpty(a) && isEmpty(b)) || sameEdges(a, b);
+bool Equal(const R& a, const R& b) {
+    return (IsEmpty(a) && IsEmpty(b)) || SameEdges(a, b);
 }
 
 template <class P, class R>
-bool contains(const R& r, const P& p) {
-    const auto h = horizontal(p), v = vertical(p);
+bool Contains(const R& r, const P& p) {
+    const auto h = Horizontal(p), v = Vertical(p);
     return r.left <= h && h < r.right && r.top <= v && v < r.bottom;
 }
 
 template <class P, class R>
-void spanned(const P& a, const P& b, R& out) {
-    out.left = smaller(horizontal(a), horizontal(b));
-    out.top = smaller(vertical(a), vertical(b));
-    out.right = larger(horizontal(a), horizontal(b));
-    out.bottom = larger(vertical(a), vertical(b));
+void Spanned(const P& a, const P& b, R& out) {
+    out.left = Smaller(Horizontal(a), Horizontal(b));
+    out.top = Smaller(Vertical(a), Vertical(b));
+    out.right = Larger(Horizontal(a), Horizontal(b));
+    out.bottom = Larger(Vertical(a), Vertical(b));
 }
 
 // Each edge through a rounding rule: one for left and top, one for right and bottom, the result
 // kept to the destination's width.
 template <class To, class From, class LeftTop, class RightBottom>
-void convert(const From& s, To& d, LeftTop leftTop, RightBottom rightBottom) {
-    d.left = wrapTo<Edge<To>>(leftTop(s.left));
-    d.top = wrapTo<Edge<To>>(leftTop(s.top));
-    d.right = wrapTo<Edge<To>>(rightBottom(s.right));
-    d.bottom = wrapTo<Edge<To>>(rightBottom(s.bottom));
+void Convert(const From& s, To& d, LeftTop leftTop, RightBottom rightBottom) {
+    d.left = WrapTo<Edge<To>>(leftTop(s.left));
+    d.top = WrapTo<Edge<To>>(leftTop(s.top));
+    d.right = WrapTo<Edge<To>>(rightBottom(s.right));
+    d.bottom = WrapTo<Edge<To>>(rightBottom(s.bottom));
 }
 
 }  // namespace K::rect

@@ -26,7 +26,7 @@ struct Fraction {
 // Continued-fraction expansion of h0 + r/b, bounded by N on the h side. Once the bound is met it
 // picks the closer of the last convergent and the largest semiconvergent that fits; qIsH says on
 // which side the denominator of the final result lies, which decides the tie.
-Fraction expand(uint32_t b, uint32_t r, uint32_t h0, bool qIsH) {
+Fraction Expand(uint32_t b, uint32_t r, uint32_t h0, bool qIsH) {
     uint32_t hPrev = 1, kPrev = 0, h = h0, k = 1;
     while (r != 0) {
         const uint32_t a = b / r;
@@ -54,14 +54,14 @@ Fraction expand(uint32_t b, uint32_t r, uint32_t h0, bool qIsH) {
     return {h, k};
 }
 
-int32_t withSign(uint32_t magnitude, bool negative) {
+int32_t WithSign(uint32_t magnitude, bool negative) {
     // magnitude <= N here, so both signs fit.
     const auto m = static_cast<int32_t>(magnitude);
     return negative ? -m : m;
 }
 
 // y > 2^-31 and below 1: the expansion of 1/y, whose h and k trade places in the result.
-K_Ratio approximateBelowOne(float y, bool negative) {
+K_Ratio ApproximateBelowOne(float y, bool negative) {
     int exponent = 0;
     const float mantissa = std::frexp(y, &exponent);
     const auto m = static_cast<uint32_t>(mantissa * kMantissaScale);
@@ -81,35 +81,35 @@ K_Ratio approximateBelowOne(float y, bool negative) {
     }
     if (a0 >= kBound) {
         // Only 0 and 1/N are left; 1/N is closer when 1/y < 2N.
-        return a0 < 2 * kBound ? K_Ratio{withSign(1, negative), kBound} : K_Ratio{0, 1};
+        return a0 < 2 * kBound ? K_Ratio{WithSign(1, negative), kBound} : K_Ratio{0, 1};
     }
-    const Fraction f = expand(m, remainder, a0, true);
-    return {withSign(f.k, negative), f.h};
+    const Fraction f = Expand(m, remainder, a0, true);
+    return {WithSign(f.k, negative), f.h};
 }
 
-K_Ratio approximate(double x) {
+K_Ratio Approximate(double x) {
     const bool negative = x < 0;
     const auto y = static_cast<float>(std::fabs(x));
     if (y >= 1.0f) {
         if (y >= kTwoTo31 || std::floor(y) >= static_cast<float>(kBound)) {
-            return {withSign(kBound, negative), 1};
+            return {WithSign(kBound, negative), 1};
         }
         const float whole = std::floor(y);
         const float fraction = y - whole;  // exact: both share y's exponent or finer
-        const Fraction f = expand(static_cast<uint32_t>(kFractionScale),
+        const Fraction f = Expand(static_cast<uint32_t>(kFractionScale),
                                   static_cast<uint32_t>(fraction * kFractionScale),
                                   static_cast<uint32_t>(whole), false);
-        return {withSign(f.h, negative), f.k};
+        return {WithSign(f.h, negative), f.k};
     }
     if (y <= kTwoToMinus31) {
         if (y <= kTwoToMinus32) return {0, 1};
         // 0.5 / y >= 2^30 throughout this band, so 0/1 always wins; kept as the rule reads.
         if (static_cast<double>(kBound) > std::floor(0.5 / static_cast<double>(y))) {
-            return {withSign(1, negative), kBound};
+            return {WithSign(1, negative), kBound};
         }
         return {0, 1};
     }
-    return approximateBelowOne(y, negative);
+    return ApproximateBelowOne(y, negative);
 }
 
 }  // namespace
@@ -137,9 +137,9 @@ K_API int32_t K_FpLong2Ratio(double x, K_Ratio* out, unsigned char* overflow) {
         *out = {0, 1};
         return K_ErrNone;
     }
-    K_Ratio r = approximate(x);
+    K_Ratio r = Approximate(x);
     uint32_t g = 1;
-    K_UnsignedGCD(K::magnitude(r.num), r.den, &g);
+    K_UnsignedGCD(K::Magnitude(r.num), r.den, &g);
     if (g > 1 && g < kTopBit) {
         r.num /= static_cast<int32_t>(g);
         r.den /= g;

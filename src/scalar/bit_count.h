@@ -15,7 +15,7 @@ inline constexpr int8_t kTrailingZerosOfNibble[16] = {4, 0, 1, 0, 2, 0, 1, 0,
 
 // Each narrowing step is a select, not a branch: random operands would mispredict one.
 // 32 for a zero word.
-inline int16_t leadingZeros(uint32_t x) {
+inline int16_t LeadingZeros(uint32_t x) {
     const int s16 = (x >> 16) == 0 ? 16 : 0;
     x <<= s16;
     const int s8 = (x >> 24) == 0 ? 8 : 0;
@@ -26,7 +26,7 @@ inline int16_t leadingZeros(uint32_t x) {
 }
 
 // 32 for a zero word.
-inline int16_t trailingZeros(uint32_t x) {
+inline int16_t TrailingZeros(uint32_t x) {
     const int s16 = (x & 0xFFFFu) == 0 ? 16 : 0;
     x >>= s16;
     const int s8 = (x & 0xFFu) == 0 ? 8 : 0;

@@ -17,11 +17,11 @@ inline constexpr int32_t kTableUnavailable = 4;
 
 // Allocate and fill the tables into `g`'s handles: 0, or kTableUnavailable with the handles
 // null and nothing left allocated.
-int32_t startFastTrig(K_Globals& g);
-int32_t startFastCharMath(K_Globals& g);
+int32_t StartFastTrig(K_Globals& g);
+int32_t StartFastCharMath(K_Globals& g);
 
 // Free the tables whose handles are not null and null the handles.
-void stopFastTrig(K_Globals& g);
-void stopFastCharMath(K_Globals& g);
+void StopFastTrig(K_Globals& g);
+void StopFastCharMath(K_Globals& g);
 
 }  // namespace K

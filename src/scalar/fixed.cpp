@@ -16,12 +16,12 @@ constexpr double kFix24Step = 0x1p-24;
 constexpr double kFix24High = 128.0;
 constexpr double kFix24Low = -129.0;
 
-bool outOfFix24Range(double x) {
+bool OutOfFix24Range(double x) {
     return x >= kFix24High || x <= kFix24Low;
 }
 
 // Nearest 8.24 value, halves away from zero; 0x80000000 when it does not fit 32 bits.
-int32_t roundToFix24(double x) {
+int32_t RoundToFix24(double x) {
     const double scaled = x * kFix24One;
     const double r = std::trunc(x >= 0 ? scaled + 0.5 : scaled - 0.5);
     if (!(r >= -2147483648.0 && r < 2147483648.0)) return K_FixedFailure;
@@ -34,13 +34,13 @@ int32_t roundToFix24(double x) {
 // them; otherwise each loses its low 8 bits (truncating toward minus infinity). Overflow shows
 // only as a product of the wrong sign, so a wrap onto the right sign goes unnoticed.
 K_API K_Fixed K_FixMul(K_Fixed a, K_Fixed b) {
-    const int ta = K::trailingZeros(K::magnitude(a));
+    const int ta = K::TrailingZeros(K::Magnitude(a));
     int32_t p;
     if (ta > 16) {
-        p = K::wrapMul(a >> 16, b);
+        p = K::WrapMul(a >> 16, b);
     } else {
-        const int tb = K::trailingZeros(K::magnitude(b));
-        p = ta + tb > 16 ? K::wrapMul(a >> ta, b >> (16 - ta)) : K::wrapMul(a >> 8, b >> 8);
+        const int tb = K::TrailingZeros(K::Magnitude(b));
+        p = ta + tb > 16 ? K::WrapMul(a >> ta, b >> (16 - ta)) : K::WrapMul(a >> 8, b >> 8);
     }
     // Bitwise rather than branching: the operands' signs are as random as the data.
     const bool signsDiffer = (a < 0) != (b < 0);
@@ -53,8 +53,8 @@ K_API K_Fixed K_FixMul(K_Fixed a, K_Fixed b) {
 K_API K_Fixed K_FixDiv(K_Fixed a, K_Fixed b) {
     if (b == 0) return K_FixedFailure;
     const bool negative = (a < 0) != (b < 0);
-    const uint32_t ua = K::magnitude(a), ub = K::magnitude(b);
-    const int leading = K::leadingZeros(ua);
+    const uint32_t ua = K::Magnitude(a), ub = K::Magnitude(b);
+    const int leading = K::LeadingZeros(ua);
     uint32_t q;
     if (leading >= 16) {
         q = (ua << 16) / ub;
@@ -64,7 +64,7 @@ K_API K_Fixed K_FixDiv(K_Fixed a, K_Fixed b) {
         q = (ua << leading) / shortened;
     }
     if (negative) {
-        const int32_t negated = K::wrapNegate(static_cast<int32_t>(q));
+        const int32_t negated = K::WrapNegate(static_cast<int32_t>(q));
         return negated <= 0 ? negated : K_FixedFailure;
     }
     return q < 0x80000000u ? static_cast<int32_t>(q) : K_FixedFailure;
@@ -72,11 +72,11 @@ K_API K_Fixed K_FixDiv(K_Fixed a, K_Fixed b) {
 
 K_API K_Fix24 K_Fix24Mul(K_Fix24 a, K_Fix24 b) {
     const double x = (a * kFix24Step) * (b * kFix24Step);
-    if (outOfFix24Range(x)) {
+    if (OutOfFix24Range(x)) {
         Kp_ReportErr(K::kSiteFix24Mul, K_ErrOverflow, K::kCtxFix24Multiply);
         return K_FixedFailure;
     }
-    return roundToFix24(x);
+    return RoundToFix24(x);
 }
 
 K_API K_Fix24 K_Fix24Ratio(int32_t a, int32_t b) {
@@ -85,9 +85,9 @@ K_API K_Fix24 K_Fix24Ratio(int32_t a, int32_t b) {
         return K_FixedFailure;
     }
     const double x = static_cast<double>(a) / static_cast<double>(b);
-    if (outOfFix24Range(x)) {
+    if (OutOfFix24Range(x)) {
         Kp_ReportErr(K::kSiteFix24Ratio, K_ErrOverflow, K::kCtxFix24Divide);
         return K_FixedFailure;
     }
-    return roundToFix24(x);
+    return RoundToFix24(x);
 }

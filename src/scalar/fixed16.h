@@ -10,21 +10,21 @@
 namespace K {
 
 // >> of a negative value is arithmetic (C++20).
-constexpr int32_t fixedFloor(K_Fixed raw) {
+constexpr int32_t FixedFloor(K_Fixed raw) {
     return raw >> 16;
 }
 
 // Halves upward.
-constexpr int32_t fixedRound(K_Fixed raw) {
-    return wrapAdd(raw, 0x8000) >> 16;
+constexpr int32_t FixedRound(K_Fixed raw) {
+    return WrapAdd(raw, 0x8000) >> 16;
 }
 
-constexpr int32_t fixedCeil(K_Fixed raw) {
-    return wrapAdd(raw, 0xFFFF) >> 16;
+constexpr int32_t FixedCeil(K_Fixed raw) {
+    return WrapAdd(raw, 0xFFFF) >> 16;
 }
 
 // Wraps outside -32768 .. 32767.
-constexpr K_Fixed intToFixed(int32_t v) {
+constexpr K_Fixed IntToFixed(int32_t v) {
     return static_cast<int32_t>(static_cast<uint32_t>(v) << 16);
 }
 

@@ -14,12 +14,12 @@ constexpr double kInt64End = 9223372036854775808.0;  // 2^63
 // the true fraction: adding 0.5 first would round the sum itself, sending 0.49999999999999994
 // to 1, -0.49999999999999994 to -1 and odd integers above 2^52 one up. The result is a whole
 // number, an infinity or NaN.
-double roundHalfUp(double x) {
+double RoundHalfUp(double x) {
     const double below = std::floor(x);
     return x - below >= 0.5 ? below + 1.0 : below;
 }
 
-uint32_t euclid(uint32_t p, uint32_t q) {
+uint32_t Euclid(uint32_t p, uint32_t q) {
     if (q == 0) return 1;
     while (uint32_t r = p % q) {
         p = q;
@@ -31,12 +31,12 @@ uint32_t euclid(uint32_t p, uint32_t q) {
 }  // namespace
 
 K_API bool K_AddWouldOverflow(int32_t a, int32_t b) {
-    const int32_t sum = K::wrapAdd(a, b);
+    const int32_t sum = K::WrapAdd(a, b);
     return (a < 0) == (b < 0) && (sum < 0) != (a < 0);
 }
 
 K_API bool K_MulWouldOverflow(int32_t a, int32_t b) {
-    return K_LeadingZeros(K::magnitude(a)) + K_LeadingZeros(K::magnitude(b)) <= 32;
+    return K_LeadingZeros(K::Magnitude(a)) + K_LeadingZeros(K::Magnitude(b)) <= 32;
 }
 
 K_API bool K_UMulWouldOverflow(uint32_t a, uint32_t b) {
@@ -49,11 +49,11 @@ K_API bool K_IsTopTwoBitsSame(int32_t x) {
 }
 
 K_API int16_t K_LeadingZeros(uint32_t x) {
-    return K::leadingZeros(x);
+    return K::LeadingZeros(x);
 }
 
 K_API int16_t K_TrailingZeros(uint32_t x) {
-    return K::trailingZeros(x);
+    return K::TrailingZeros(x);
 }
 
 K_API int16_t K_BitsUsed(int32_t x) {
@@ -70,13 +70,13 @@ K_API uint32_t K_RoundUpToPowerOf2(uint32_t x) {
 }
 
 K_API int32_t K_RoundDouble(double x) {
-    const double r = roundHalfUp(x);
+    const double r = RoundHalfUp(x);
     if (!(r >= -kInt32End && r < kInt32End)) return INT32_MIN;  // NaN fails both
     return static_cast<int32_t>(r);
 }
 
 K_API int64_t K_RoundDouble64(double x) {
-    const double r = roundHalfUp(x);
+    const double r = RoundHalfUp(x);
     if (!(r >= -kInt64End && r < kInt64End)) return INT64_MIN;
     return static_cast<int64_t>(r);
 }
@@ -91,23 +91,23 @@ K_API int32_t K_RoundToNearestMult(int32_t x, int32_t m) {
     if (m == 0) return x;
     const int32_t h = m / 2;
     // The remainder in 64 bits: INT32_MIN % -1 has no 32-bit answer.
-    auto downToMultiple = [m](int32_t s) { return K::wrap32(int64_t{s} - int64_t{s} % m); };
-    if (x >= 0) return downToMultiple(K::wrapAdd(x, h));
-    return K::wrapNegate(downToMultiple(K::wrapSub(h, x)));
+    auto downToMultiple = [m](int32_t s) { return K::Wrap32(int64_t{s} - int64_t{s} % m); };
+    if (x >= 0) return downToMultiple(K::WrapAdd(x, h));
+    return K::WrapNegate(downToMultiple(K::WrapSub(h, x)));
 }
 
 K_API int32_t K_UnsignedGCD(uint32_t a, uint32_t b, uint32_t* g) {
-    *g = euclid(a, b);
+    *g = Euclid(a, b);
     return K_ErrNone;
 }
 
 K_API int32_t K_SignedGCD(int32_t a, int32_t b, int32_t* g) {
-    *g = static_cast<int32_t>(euclid(K::magnitude(a), K::magnitude(b)));
+    *g = static_cast<int32_t>(Euclid(K::Magnitude(a), K::Magnitude(b)));
     return K_ErrNone;
 }
 
 K_API int32_t K_UnsignedLCM(uint32_t a, uint32_t b, uint32_t* l) {
-    *l = b == 0 ? 0 : (a * b) / euclid(a, b);
+    *l = b == 0 ? 0 : (a * b) / Euclid(a, b);
     return K_ErrNone;
 }
 
@@ -116,8 +116,8 @@ K_API int32_t K_SignedLCM(int32_t a, int32_t b, int32_t* l) {
         *l = 0;
         return K_ErrNone;
     }
-    const int64_t product = K::wrapMul(a, b);
-    *l = K::wrap32(product / int64_t{euclid(K::magnitude(a), K::magnitude(b))});
+    const int64_t product = K::WrapMul(a, b);
+    *l = K::Wrap32(product / int64_t{Euclid(K::Magnitude(a), K::Magnitude(b))});
     return K_ErrNone;
 }
 

@@ -20,7 +20,7 @@ enum Outcome : unsigned char { kExact = 0, kOverflowed = 1, kApproximated = 2 };
 // Legacy code of the invalid-range report.
 constexpr int32_t kLegacyInvalidRange = 3;
 
-bool isAllOnes(const unsigned char* status) {
+bool IsAllOnes(const unsigned char* status) {
     return reinterpret_cast<uintptr_t>(status) == UINTPTR_MAX;
 }
 
@@ -32,19 +32,19 @@ struct Mode {
     bool approximate;
 };
 
-Mode enter(unsigned char* status) {
+Mode Enter(unsigned char* status) {
     if (status == nullptr) return {nullptr, false};
-    if (isAllOnes(status)) return {nullptr, true};
+    if (IsAllOnes(status)) return {nullptr, true};
     const bool approximate = (*status & kMayApproximate) != 0;
     *status = kExact;
     return {status, approximate};
 }
 
-double value(const K_Ratio& r) {
+double Value(const K_Ratio& r) {
     return static_cast<double>(r.num) / static_cast<double>(r.den);
 }
 
-int32_t withSign(uint32_t magnitude, bool negative) {
+int32_t WithSign(uint32_t magnitude, bool negative) {
     // magnitude < 2^31 at every caller.
     const auto m = static_cast<int32_t>(magnitude);
     return negative ? -m : m;
@@ -52,22 +52,22 @@ int32_t withSign(uint32_t magnitude, bool negative) {
 
 // Divides out the common divisor of |num| and den. A divisor of 2^31 or more is left alone: it
 // has no signed 32-bit value to divide the numerator by.
-bool reduce(K_Ratio* r) {
+bool Reduce(K_Ratio* r) {
     uint32_t g = 1;
-    K_UnsignedGCD(K::magnitude(r->num), r->den, &g);
+    K_UnsignedGCD(K::Magnitude(r->num), r->den, &g);
     if (g == 1 || g >= kTopBit) return false;
     r->num /= static_cast<int32_t>(g);
     r->den /= g;
     return true;
 }
 
-int32_t zeroDenominator(K_Ratio* out, K::Site site, int16_t context) {
+int32_t ZeroDenominator(K_Ratio* out, K::Site site, int16_t context) {
     *out = kCleared;
     return Kp_ReportErr(site, K_ErrZeroDenominator, context);
 }
 
 // The end of every overflow: approximate when allowed, then report or record by mode.
-int32_t finishOverflow(const Mode& mode, double exactValue, K_Ratio* out, K::Site site,
+int32_t FinishOverflow(const Mode& mode, double exactValue, K_Ratio* out, K::Site site,
                        int16_t context) {
     Outcome outcome = kOverflowed;
     if (mode.approximate) {
@@ -85,7 +85,7 @@ int32_t finishOverflow(const Mode& mode, double exactValue, K_Ratio* out, K::Sit
 
 // a ± b in 32 bits, false on overflow. The negation of b's numerator counts as one: -(-2^31)
 // has no 32-bit value.
-bool tryAdd(const K_Ratio& a, const K_Ratio& b, bool subtract, K_Ratio* sum) {
+bool TryAdd(const K_Ratio& a, const K_Ratio& b, bool subtract, K_Ratio* sum) {
     if (subtract && b.num == INT32_MIN) return false;
     const int32_t bNum = subtract ? -b.num : b.num;
     if (a.num == 0) {
@@ -98,7 +98,7 @@ bool tryAdd(const K_Ratio& a, const K_Ratio& b, bool subtract, K_Ratio* sum) {
     }
     if (a.den == b.den) {
         if (K_AddWouldOverflow(a.num, bNum)) return false;
-        *sum = {K::wrapAdd(a.num, bNum), a.den};
+        *sum = {K::WrapAdd(a.num, bNum), a.den};
         return true;
     }
     uint32_t g = 1;
@@ -108,45 +108,45 @@ bool tryAdd(const K_Ratio& a, const K_Ratio& b, bool subtract, K_Ratio* sum) {
     // Past that test mb and a.den, hence ma, are below 2^31.
     const auto smb = static_cast<int32_t>(mb), sma = static_cast<int32_t>(ma);
     if (K_MulWouldOverflow(smb, a.num) || K_MulWouldOverflow(sma, bNum)) return false;
-    const int32_t left = K::wrapMul(smb, a.num), right = K::wrapMul(sma, bNum);
+    const int32_t left = K::WrapMul(smb, a.num), right = K::WrapMul(sma, bNum);
     if (K_AddWouldOverflow(left, right)) return false;
-    *sum = {K::wrapAdd(left, right), mb * a.den};
+    *sum = {K::WrapAdd(left, right), mb * a.den};
     return true;
 }
 
 // The addition core shared by addition, subtraction, comparison and the clamps. Inputs are read
 // once, so out may be either of them.
-int32_t addCore(const K_Ratio* aIn, const K_Ratio* bIn, bool subtract, K_Ratio* out,
+int32_t AddCore(const K_Ratio* aIn, const K_Ratio* bIn, bool subtract, K_Ratio* out,
                 unsigned char* status, int16_t context) {
     const K_Ratio a0 = *aIn, b0 = *bIn;
-    const Mode mode = enter(status);
-    if (a0.den == 0 || b0.den == 0) return zeroDenominator(out, K::kSiteRatioAddSub, context);
+    const Mode mode = Enter(status);
+    if (a0.den == 0 || b0.den == 0) return ZeroDenominator(out, K::kSiteRatioAddSub, context);
     K_Ratio a = a0, b = b0, sum;
-    while (!tryAdd(a, b, subtract, &sum)) {
-        const bool reducedA = reduce(&a);
-        const bool reducedB = reduce(&b);
+    while (!TryAdd(a, b, subtract, &sum)) {
+        const bool reducedA = Reduce(&a);
+        const bool reducedB = Reduce(&b);
         if (!reducedA && !reducedB) {
-            const double x = subtract ? value(a0) - value(b0) : value(a0) + value(b0);
-            return finishOverflow(mode, x, out, K::kSiteRatioAddSub, context);
+            const double x = subtract ? Value(a0) - Value(b0) : Value(a0) + Value(b0);
+            return FinishOverflow(mode, x, out, K::kSiteRatioAddSub, context);
         }
     }
     *out = sum;
     return K_ErrNone;
 }
 
-bool tryMul(const K_Ratio& a, const K_Ratio& b, K_Ratio* product) {
+bool TryMul(const K_Ratio& a, const K_Ratio& b, K_Ratio* product) {
     if (K_UMulWouldOverflow(a.den, b.den) || K_MulWouldOverflow(a.num, b.num)) return false;
-    *product = {K::wrapMul(a.num, b.num), a.den * b.den};
+    *product = {K::WrapMul(a.num, b.num), a.den * b.den};
     return true;
 }
 
 // The order of a against b: the sign of the exact difference when it fits, otherwise of the
 // exact cross-products (each below 2^63 in magnitude, so 64 bits hold them for every
 // denominator).
-int32_t compare(const K_Ratio& a, const K_Ratio& b, int32_t* order) {
+int32_t Compare(const K_Ratio& a, const K_Ratio& b, int32_t* order) {
     unsigned char outcome = 0;  // byte mode, no approximation
     K_Ratio difference;
-    const int32_t code = addCore(&a, &b, true, &difference, &outcome, K::kCtxComparingRatios);
+    const int32_t code = AddCore(&a, &b, true, &difference, &outcome, K::kCtxComparingRatios);
     if (code != K_ErrNone) {
         *order = 0;
         return code;
@@ -161,16 +161,16 @@ int32_t compare(const K_Ratio& a, const K_Ratio& b, int32_t* order) {
     return K_ErrNone;
 }
 
-int32_t clipToSpan(const K_Ratio& x, const K_Ratio& start, const K_Ratio& length, K_Ratio* out) {
+int32_t ClipToSpan(const K_Ratio& x, const K_Ratio& start, const K_Ratio& length, K_Ratio* out) {
     int32_t order = 0;
-    int32_t code = compare(x, start, &order);
+    int32_t code = Compare(x, start, &order);
     if (code == K_ErrNone && order <= 0) {
         *out = start;
         return K_ErrNone;
     }
     K_Ratio end;
-    if (code == K_ErrNone) code = addCore(&start, &length, false, &end, nullptr, K::kCtxRatioSpan);
-    if (code == K_ErrNone) code = compare(x, end, &order);
+    if (code == K_ErrNone) code = AddCore(&start, &length, false, &end, nullptr, K::kCtxRatioSpan);
+    if (code == K_ErrNone) code = Compare(x, end, &order);
     if (code != K_ErrNone) {
         *out = kCleared;
         return code;
@@ -182,30 +182,30 @@ int32_t clipToSpan(const K_Ratio& x, const K_Ratio& start, const K_Ratio& length
 }  // namespace
 
 K_API int32_t K_AddRatio(const K_Ratio* a, const K_Ratio* b, K_Ratio* out, unsigned char* status) {
-    return addCore(a, b, false, out, status, K::kCtxRatioAddition);
+    return AddCore(a, b, false, out, status, K::kCtxRatioAddition);
 }
 
 K_API int32_t K_SubRatio(const K_Ratio* a, const K_Ratio* b, K_Ratio* out, unsigned char* status) {
-    return addCore(a, b, true, out, status, K::kCtxRatioSubtraction);
+    return AddCore(a, b, true, out, status, K::kCtxRatioSubtraction);
 }
 
 K_API int32_t K_MulRatio(const K_Ratio* a, const K_Ratio* b, K_Ratio* out, unsigned char* status) {
     const K_Ratio a0 = *a, b0 = *b;
-    const Mode mode = enter(status);
+    const Mode mode = Enter(status);
     if (a0.den == 0 || b0.den == 0) {
-        return zeroDenominator(out, K::kSiteRatioMulDiv, K::kCtxRatioMultiply);
+        return ZeroDenominator(out, K::kSiteRatioMulDiv, K::kCtxRatioMultiply);
     }
     K_Ratio x = a0, y = b0, product;
-    if (!tryMul(x, y, &product)) {
+    if (!TryMul(x, y, &product)) {
         // Cancel within each operand, then across them: exchanging the numerators keeps the
         // product and lets each numerator meet the other denominator.
-        bool changed = reduce(&x);
-        changed = reduce(&y) || changed;
+        bool changed = Reduce(&x);
+        changed = Reduce(&y) || changed;
         std::swap(x.num, y.num);
-        changed = reduce(&x) || changed;
-        changed = reduce(&y) || changed;
-        if (!changed || !tryMul(x, y, &product)) {
-            return finishOverflow(mode, value(a0) * value(b0), out, K::kSiteRatioMulDiv,
+        changed = Reduce(&x) || changed;
+        changed = Reduce(&y) || changed;
+        if (!changed || !TryMul(x, y, &product)) {
+            return FinishOverflow(mode, Value(a0) * Value(b0), out, K::kSiteRatioMulDiv,
                                   K::kCtxRatioMultiply);
         }
     }
@@ -215,18 +215,18 @@ K_API int32_t K_MulRatio(const K_Ratio* a, const K_Ratio* b, K_Ratio* out, unsig
 
 K_API int32_t K_DivRatio(const K_Ratio* a, const K_Ratio* b, K_Ratio* out, unsigned char* status) {
     const K_Ratio divisor = *b;
-    const bool byteMode = status != nullptr && !isAllOnes(status);
-    const bool mayHalve = isAllOnes(status) || (byteMode && (*status & kMayHalveDivisor) != 0);
+    const bool byteMode = status != nullptr && !IsAllOnes(status);
+    const bool mayHalve = IsAllOnes(status) || (byteMode && (*status & kMayHalveDivisor) != 0);
     const bool negative = divisor.num < 0;
-    const uint32_t magnitude = K::magnitude(divisor.num);
+    const uint32_t magnitude = K::Magnitude(divisor.num);
     K_Ratio reciprocal;
     bool halved = false;
     if (divisor.den < kTopBit) {
-        reciprocal = {withSign(divisor.den, negative), magnitude};
+        reciprocal = {WithSign(divisor.den, negative), magnitude};
     } else if (mayHalve) {
         // A denominator of 2^31 or more cannot become a numerator; halving both terms keeps
         // the value roughly.
-        reciprocal = {withSign(divisor.den >> 1, negative), magnitude >> 1};
+        reciprocal = {WithSign(divisor.den >> 1, negative), magnitude >> 1};
         halved = true;
     } else {
         *out = kCleared;
@@ -247,11 +247,11 @@ K_API int32_t K_RecipRatio(const K_Ratio* a, K_Ratio* out, unsigned char* exact)
     K_Ratio r = *a;
     const bool negative = r.num < 0;
     bool isExact = true;
-    if (r.den >= kTopBit && !reduce(&r)) {
-        r = {static_cast<int32_t>(K::magnitude(r.num) >> 1), r.den >> 1};
+    if (r.den >= kTopBit && !Reduce(&r)) {
+        r = {static_cast<int32_t>(K::Magnitude(r.num) >> 1), r.den >> 1};
         isExact = false;
     }
-    *out = {withSign(r.den, negative), K::magnitude(r.num)};
+    *out = {WithSign(r.den, negative), K::Magnitude(r.num)};
     if (exact != nullptr) *exact = isExact ? 1 : 0;
     return K_ErrNone;
 }
@@ -259,20 +259,20 @@ K_API int32_t K_RecipRatio(const K_Ratio* a, K_Ratio* out, unsigned char* exact)
 K_API int32_t K_ReduceRatio(const K_Ratio* a, K_Ratio* out, unsigned char* reduced) {
     if (reduced != nullptr) *reduced = 0;
     K_Ratio r = *a;
-    const bool changed = reduce(&r);
+    const bool changed = Reduce(&r);
     *out = r;
     if (reduced != nullptr) *reduced = changed ? 1 : 0;
     return K_ErrNone;
 }
 
 K_API int32_t K_CompareRatio(const K_Ratio* a, const K_Ratio* b, int32_t* order) {
-    return compare(*a, *b, order);
+    return Compare(*a, *b, order);
 }
 
 K_API int32_t K_MinRatio(const K_Ratio* a, const K_Ratio* b, K_Ratio* out) {
     const K_Ratio x = *a, y = *b;
     int32_t order = 0;
-    if (const int32_t code = compare(x, y, &order)) {
+    if (const int32_t code = Compare(x, y, &order)) {
         *out = kCleared;
         return code;
     }
@@ -283,7 +283,7 @@ K_API int32_t K_MinRatio(const K_Ratio* a, const K_Ratio* b, K_Ratio* out) {
 K_API int32_t K_MaxRatio(const K_Ratio* a, const K_Ratio* b, K_Ratio* out) {
     const K_Ratio x = *a, y = *b;
     int32_t order = 0;
-    if (const int32_t code = compare(x, y, &order)) {
+    if (const int32_t code = Compare(x, y, &order)) {
         *out = kCleared;
         return code;
     }
@@ -294,17 +294,17 @@ K_API int32_t K_MaxRatio(const K_Ratio* a, const K_Ratio* b, K_Ratio* out) {
 K_API int32_t K_ClipRatio(const K_Ratio* x, const K_Ratio* lo, const K_Ratio* hi, K_Ratio* out) {
     const K_Ratio value = *x, low = *lo, high = *hi;
     int32_t order = 0;
-    if (const int32_t code = compare(low, high, &order)) return code;
+    if (const int32_t code = Compare(low, high, &order)) return code;
     if (order > 0) {
-        return K::host::reportVexoErrString(K::reportNumber(K::kSiteClipRatio), kLegacyInvalidRange,
-                                            K::host::lookup(K::kMsgInvalidRationalRange));
+        return K::host::ReportVexoErrString(K::ReportNumber(K::kSiteClipRatio), kLegacyInvalidRange,
+                                            K::host::Lookup(K::kMsgInvalidRationalRange));
     }
-    int32_t code = compare(value, low, &order);
+    int32_t code = Compare(value, low, &order);
     if (code == K_ErrNone && order <= 0) {
         *out = low;
         return K_ErrNone;
     }
-    if (code == K_ErrNone) code = compare(value, high, &order);
+    if (code == K_ErrNone) code = Compare(value, high, &order);
     if (code != K_ErrNone) {
         *out = kCleared;
         return code;
@@ -315,7 +315,7 @@ K_API int32_t K_ClipRatio(const K_Ratio* x, const K_Ratio* lo, const K_Ratio* hi
 
 K_API int32_t K_ClipRatioToSpan(const K_Ratio* x, const K_Ratio* start, const K_Ratio* length,
                                 K_Ratio* out) {
-    return clipToSpan(*x, *start, *length, out);
+    return ClipToSpan(*x, *start, *length, out);
 }
 
 K_API int32_t K_ClipSpanToSpan(const K_Ratio* start, const K_Ratio* length,
@@ -323,11 +323,11 @@ K_API int32_t K_ClipSpanToSpan(const K_Ratio* start, const K_Ratio* length,
                                K_Ratio* outStart, K_Ratio* outLength) {
     const K_Ratio s = *start, l = *length, ss = *spanStart, sl = *spanLength;
     K_Ratio clippedStart, end, clippedEnd, clippedLength;
-    int32_t code = clipToSpan(s, ss, sl, &clippedStart);
-    if (code == K_ErrNone) code = addCore(&s, &l, false, &end, nullptr, K::kCtxRatioAddition);
-    if (code == K_ErrNone) code = clipToSpan(end, ss, sl, &clippedEnd);
+    int32_t code = ClipToSpan(s, ss, sl, &clippedStart);
+    if (code == K_ErrNone) code = AddCore(&s, &l, false, &end, nullptr, K::kCtxRatioAddition);
+    if (code == K_ErrNone) code = ClipToSpan(end, ss, sl, &clippedEnd);
     if (code == K_ErrNone) {
-        code = addCore(&clippedEnd, &clippedStart, true, &clippedLength, nullptr,
+        code = AddCore(&clippedEnd, &clippedStart, true, &clippedLength, nullptr,
                        K::kCtxRatioSubtraction);
     }
     if (code != K_ErrNone) {

@@ -4,7 +4,7 @@
 #include "K/transform.h"
 #include "frame/messages.h"
 #include "frame/sites.h"
-#include "frame/wide_lanes.h"
+#include "frame/use_avx2.h"
 #include "scalar/zero_band.h"
 #include "transform/points_wide.h"
 
@@ -25,15 +25,15 @@ constexpr double kClampLow = -32767.0;
 constexpr double kClampHigh = 32766.0;
 
 // Written as a positive test so that a NaN falls outside, as infinities do.
-bool fits(double v, double below, double above) {
+bool Fits(double v, double below, double above) {
     return v > below && v < above;
 }
 
-double affineX(const K_Matrix3& m, double x, double y, double tx) {
+double AffineX(const K_Matrix3& m, double x, double y, double tx) {
     return x * m.m[0][0] + y * m.m[1][0] + tx;
 }
 
-double affineY(const K_Matrix3& m, double x, double y, double ty) {
+double AffineY(const K_Matrix3& m, double x, double y, double ty) {
     return x * m.m[0][1] + y * m.m[1][1] + ty;
 }
 
@@ -41,7 +41,7 @@ struct Homogeneous {
     double x, y, z, w;
 };
 
-Homogeneous product4(const K_Matrix4& m, double x, double y, double z, double w) {
+Homogeneous Product4(const K_Matrix4& m, double x, double y, double z, double w) {
     Homogeneous r;
     r.x = x * m.m[0][0] + y * m.m[1][0] + z * m.m[2][0] + w * m.m[3][0];
     r.y = x * m.m[0][1] + y * m.m[1][1] + z * m.m[2][1] + w * m.m[3][1];
@@ -52,7 +52,7 @@ Homogeneous product4(const K_Matrix4& m, double x, double y, double z, double w)
 
 // Divides x, y, z by w through one reciprocal; a w in the zero band leaves the point homogeneous.
 // Returns whether it divided.
-bool divide(Homogeneous& p) {
+bool Divide(Homogeneous& p) {
     if (K::IsInsideZeroBand(p.w)) return false;
     const double r = 1.0 / p.w;
     p.x = p.x * r;
@@ -63,14 +63,14 @@ bool divide(Homogeneous& p) {
 
 // Clamps to [kClampLow, kClampHigh] and truncates toward zero. NaN takes the lower bound, so it
 // never reaches the conversion.
-int16_t clampTruncate(double v) {
+int16_t ClampTruncate(double v) {
     if (!(v > kClampLow)) return static_cast<int16_t>(kClampLow);
     if (v >= kClampHigh) return static_cast<int16_t>(kClampHigh);
     return static_cast<int16_t>(std::trunc(v));
 }
 
 // Two points at a time, one per lane of an SSE2 register (baseline x86-64). Each lane does the
-// scalar sequence of product4 and divide exactly; the divide becomes a multiply by 1.0, which
+// scalar sequence of Product4 and Divide exactly; the divide becomes a multiply by 1.0, which
 // changes no value, for points whose w' is in the zero band.
 typedef double Lanes2 __attribute__((vector_size(16)));
 typedef long long Mask2 __attribute__((vector_size(16)));
@@ -83,16 +83,16 @@ struct Columns {
                 c[k][j] = Lanes2{m.m[k][j], m.m[k][j]};
         }
     }
-    Lanes2 column(int j, Lanes2 x, Lanes2 y, Lanes2 z) const {
+    Lanes2 Column(int j, Lanes2 x, Lanes2 y, Lanes2 z) const {
         return x * c[0][j] + y * c[1][j] + z * c[2][j] + c[3][j];
     }
-    Lanes2 column(int j, Lanes2 x, Lanes2 y, Lanes2 z, Lanes2 w) const {
+    Lanes2 Column(int j, Lanes2 x, Lanes2 y, Lanes2 z, Lanes2 w) const {
         return x * c[0][j] + y * c[1][j] + z * c[2][j] + w * c[3][j];
     }
 };
 
 // 1/w' where the divide happens, 1.0 where w' is in the zero band; *divided tells which.
-Lanes2 reciprocalOutsideBand(Lanes2 w, Mask2* divided) {
+Lanes2 ReciprocalOutsideBand(Lanes2 w, Mask2* divided) {
     const Lanes2 band = {K::kZeroBand, K::kZeroBand};
     const Mask2 inside = (w > -band) & (w < band);
     const Lanes2 one = {1.0, 1.0};
@@ -110,13 +110,13 @@ K_API int32_t K_TransformPoints(const K_Matrix3* matrix, int32_t count, K_Point*
         K_Point& p = points[i];
         const double x = p.h;
         const double y = p.v;
-        const double nx = affineX(m, x, y, m.m[2][0]);
-        if (!fits(nx, kShortBelow, kShortAbove)) {
+        const double nx = AffineX(m, x, y, m.m[2][0]);
+        if (!Fits(nx, kShortBelow, kShortAbove)) {
             return Kp_ReportErr(K::kSiteTransformPoints, K_ErrOverflow, K::kCtxPointTransformation);
         }
         p.h = static_cast<int16_t>(K_RoundDouble(nx));
-        const double ny = affineY(m, x, y, m.m[2][1]);
-        if (!fits(ny, kShortBelow, kShortAbove)) {
+        const double ny = AffineY(m, x, y, m.m[2][1]);
+        if (!Fits(ny, kShortBelow, kShortAbove)) {
             return Kp_ReportErr(K::kSiteTransformPoints, K_ErrOverflow, K::kCtxPointTransformation);
         }
         p.v = static_cast<int16_t>(K_RoundDouble(ny));
@@ -132,14 +132,14 @@ K_API int32_t K_TransformFixPoints(const K_Matrix3* matrix, int32_t count, K_Fix
         K_FixedPoint& p = points[i];
         const double x = p.x;
         const double y = p.y;
-        const double nx = affineX(m, x, y, tx);
-        if (!fits(nx, kLongBelow, kLongAbove)) {
+        const double nx = AffineX(m, x, y, tx);
+        if (!Fits(nx, kLongBelow, kLongAbove)) {
             return Kp_ReportErr(K::kSiteTransformFixPoints, K_ErrOverflow,
                                 K::kCtxFixedPointTransformation);
         }
         p.x = K_RoundDouble(nx);
-        const double ny = affineY(m, x, y, ty);
-        if (!fits(ny, kLongBelow, kLongAbove)) {
+        const double ny = AffineY(m, x, y, ty);
+        if (!Fits(ny, kLongBelow, kLongAbove)) {
             return Kp_ReportErr(K::kSiteTransformFixPoints, K_ErrOverflow,
                                 K::kCtxFixedPointTransformation);
         }
@@ -151,12 +151,12 @@ K_API int32_t K_TransformFixPoints(const K_Matrix3* matrix, int32_t count, K_Fix
 K_API int32_t K_TransformFloatPoints(const K_Matrix3* matrix, int32_t count,
                                      K_Vector2T<double>* points) {
     const K_Matrix3& m = *matrix;
-    for (int32_t i = K::WideLanes() ? K::TransformFloatPointsWide(m, count, points) : 0; i < count;
+    for (int32_t i = K::UseAvx2() ? K::TransformFloatPointsWide(m, count, points) : 0; i < count;
          ++i) {
         const double x = points[i].x;
         const double y = points[i].y;
-        points[i].x = affineX(m, x, y, m.m[2][0]);
-        points[i].y = affineY(m, x, y, m.m[2][1]);
+        points[i].x = AffineX(m, x, y, m.m[2][0]);
+        points[i].y = AffineY(m, x, y, m.m[2][1]);
     }
     return K_ErrNone;
 }
@@ -176,22 +176,22 @@ K_API int32_t K_TransformVector3(const K_Matrix3* matrix, int32_t count,
 K_API int32_t K_Transform3DFloatPoints(const K_Matrix4* matrix, int32_t count,
                                        K_Vector3T<double>* points) {
     const Columns m(*matrix);
-    int32_t i = K::WideLanes() ? K::Transform3DPointsWide(*matrix, count, points) : 0;
+    int32_t i = K::UseAvx2() ? K::Transform3DPointsWide(*matrix, count, points) : 0;
     for (; count - i >= 2; i += 2) {
         K_Vector3T<double>* p = points + i;
         const Lanes2 x = {p[0].x, p[1].x}, y = {p[0].y, p[1].y}, z = {p[0].z, p[1].z};
         Mask2 divided;
-        const Lanes2 r = reciprocalOutsideBand(m.column(3, x, y, z), &divided);
-        const Lanes2 nx = m.column(0, x, y, z) * r;
-        const Lanes2 ny = m.column(1, x, y, z) * r;
-        const Lanes2 nz = m.column(2, x, y, z) * r;
+        const Lanes2 r = ReciprocalOutsideBand(m.Column(3, x, y, z), &divided);
+        const Lanes2 nx = m.Column(0, x, y, z) * r;
+        const Lanes2 ny = m.Column(1, x, y, z) * r;
+        const Lanes2 nz = m.Column(2, x, y, z) * r;
         p[0] = K_Vector3T<double>(nx[0], ny[0], nz[0]);
         p[1] = K_Vector3T<double>(nx[1], ny[1], nz[1]);
     }
     for (; i < count; ++i) {
         const K_Vector3T<double> v = points[i];
-        Homogeneous p = product4(*matrix, v.x, v.y, v.z, 1.0);
-        divide(p);
+        Homogeneous p = Product4(*matrix, v.x, v.y, v.z, 1.0);
+        Divide(p);
         points[i] = K_Vector3T<double>(p.x, p.y, p.z);
     }
     return K_ErrNone;
@@ -200,17 +200,17 @@ K_API int32_t K_Transform3DFloatPoints(const K_Matrix4* matrix, int32_t count,
 K_API int32_t K_TransformVector4(const K_Matrix4* matrix, int32_t count,
                                  K_Vector4T<double>* vectors) {
     const Columns m(*matrix);
-    int32_t i = K::WideLanes() ? K::TransformVector4Wide(*matrix, count, vectors) : 0;
+    int32_t i = K::UseAvx2() ? K::TransformVector4Wide(*matrix, count, vectors) : 0;
     for (; count - i >= 2; i += 2) {
         K_Vector4T<double>* v = vectors + i;
         const Lanes2 x = {v[0].x, v[1].x}, y = {v[0].y, v[1].y};
         const Lanes2 z = {v[0].z, v[1].z}, w = {v[0].w, v[1].w};
-        const Lanes2 nw = m.column(3, x, y, z, w);
+        const Lanes2 nw = m.Column(3, x, y, z, w);
         Mask2 divided;
-        const Lanes2 r = reciprocalOutsideBand(nw, &divided);
-        const Lanes2 nx = m.column(0, x, y, z, w) * r;
-        const Lanes2 ny = m.column(1, x, y, z, w) * r;
-        const Lanes2 nz = m.column(2, x, y, z, w) * r;
+        const Lanes2 r = ReciprocalOutsideBand(nw, &divided);
+        const Lanes2 nx = m.Column(0, x, y, z, w) * r;
+        const Lanes2 ny = m.Column(1, x, y, z, w) * r;
+        const Lanes2 nz = m.Column(2, x, y, z, w) * r;
         const Lanes2 one = {1.0, 1.0};
         const Lanes2 ow = reinterpret_cast<Lanes2>((divided & reinterpret_cast<Mask2>(one)) |
                                                    (~divided & reinterpret_cast<Mask2>(nw)));
@@ -219,8 +219,8 @@ K_API int32_t K_TransformVector4(const K_Matrix4* matrix, int32_t count,
     }
     for (; i < count; ++i) {
         const K_Vector4T<double> v = vectors[i];
-        Homogeneous p = product4(*matrix, v.x, v.y, v.z, v.w);
-        const double w = divide(p) ? 1.0 : p.w;
+        Homogeneous p = Product4(*matrix, v.x, v.y, v.z, v.w);
+        const double w = Divide(p) ? 1.0 : p.w;
         vectors[i] = K_Vector4T<double>(p.x, p.y, p.z, w);
     }
     return K_ErrNone;
@@ -230,7 +230,7 @@ K_API int32_t K_TransformVector4NoDivide(const K_Matrix4* matrix, int32_t count,
                                          K_Vector4T<double>* vectors) {
     for (int32_t i = 0; i < count; ++i) {
         const K_Vector4T<double> v = vectors[i];
-        const Homogeneous p = product4(*matrix, v.x, v.y, v.z, v.w);
+        const Homogeneous p = Product4(*matrix, v.x, v.y, v.z, v.w);
         vectors[i] = K_Vector4T<double>(p.x, p.y, p.z, p.w);
     }
     return K_ErrNone;
@@ -240,8 +240,8 @@ K_API int32_t K_3DTransform2DPoints(const K_Matrix4* matrix, int32_t count, K_Po
     for (int32_t i = 0; i < count; ++i) {
         K_Vector3T<double> p(points[i].h, points[i].v, 0.0);
         K_Transform3DFloatPoints(matrix, 1, &p);
-        points[i].h = clampTruncate(p.x);
-        points[i].v = clampTruncate(p.y);
+        points[i].h = ClampTruncate(p.x);
+        points[i].v = ClampTruncate(p.y);
     }
     return K_ErrNone;
 }

@@ -16,19 +16,19 @@ namespace K {
 
 namespace {
 
-K_WIDE inline __m256d times(double s, __m256d row) {
+K_WIDE inline __m256d Times(double s, __m256d row) {
     return _mm256_mul_pd(_mm256_set1_pd(s), row);
 }
 
 // (w'0, w'1, w'2, w'3) from lane 3 of four results.
-K_WIDE inline __m256d gatherW(const __m256d (&v)[4]) {
+K_WIDE inline __m256d GatherW(const __m256d (&v)[4]) {
     const __m256d w01 = _mm256_unpackhi_pd(v[0], v[1]);
     const __m256d w23 = _mm256_unpackhi_pd(v[2], v[3]);
     return _mm256_permute2f128_pd(w01, w23, 0x31);
 }
 
 // All ones in the lanes whose w is inside the zero band (bounds exclusive, NaN outside).
-K_WIDE inline __m256d insideBand(__m256d w) {
+K_WIDE inline __m256d InsideBand(__m256d w) {
     const __m256d above = _mm256_cmp_pd(w, _mm256_set1_pd(-kZeroBand), _CMP_GT_OQ);
     const __m256d below = _mm256_cmp_pd(w, _mm256_set1_pd(kZeroBand), _CMP_LT_OQ);
     return _mm256_and_pd(above, below);
@@ -36,11 +36,11 @@ K_WIDE inline __m256d insideBand(__m256d w) {
 
 // Lane `k` of `v` in every lane.
 template <int k>
-K_WIDE inline __m256d spread(__m256d v) {
+K_WIDE inline __m256d Spread(__m256d v) {
     return _mm256_permute4x64_pd(v, k * 0x55);
 }
 
-K_WIDE inline void store3(K_Vector3T<double>& p, __m256d v) {
+K_WIDE inline void Store3(K_Vector3T<double>& p, __m256d v) {
     _mm_storeu_pd(&p.x, _mm256_castpd256_pd128(v));
     _mm_store_sd(&p.z, _mm256_extractf128_pd(v, 1));
 }
@@ -69,52 +69,52 @@ K_WIDE int32_t TransformFloatPointsWide(const K_Matrix3& matrix, int32_t count,
 
 K_WIDE int32_t Transform3DPointsWide(const K_Matrix4& matrix, int32_t count,
                                      K_Vector3T<double>* points) {
-    const WideRows m = loadWideRows(matrix);
+    const WideRows m = LoadWideRows(matrix);
     const __m256d one = _mm256_set1_pd(1.0);
     int32_t i = 0;
     for (; count - i >= 4; i += 4) {
         K_Vector3T<double>* p = points + i;
         __m256d v[4];
         for (int k = 0; k < 4; ++k) {
-            const __m256d xy = _mm256_add_pd(times(p[k].x, m.r[0]), times(p[k].y, m.r[1]));
-            v[k] = _mm256_add_pd(_mm256_add_pd(xy, times(p[k].z, m.r[2])), m.r[3]);
+            const __m256d xy = _mm256_add_pd(Times(p[k].x, m.r[0]), Times(p[k].y, m.r[1]));
+            v[k] = _mm256_add_pd(_mm256_add_pd(xy, Times(p[k].z, m.r[2])), m.r[3]);
         }
-        const __m256d w = gatherW(v);
-        const __m256d r = _mm256_blendv_pd(_mm256_div_pd(one, w), one, insideBand(w));
-        store3(p[0], _mm256_mul_pd(v[0], spread<0>(r)));
-        store3(p[1], _mm256_mul_pd(v[1], spread<1>(r)));
-        store3(p[2], _mm256_mul_pd(v[2], spread<2>(r)));
-        store3(p[3], _mm256_mul_pd(v[3], spread<3>(r)));
+        const __m256d w = GatherW(v);
+        const __m256d r = _mm256_blendv_pd(_mm256_div_pd(one, w), one, InsideBand(w));
+        Store3(p[0], _mm256_mul_pd(v[0], Spread<0>(r)));
+        Store3(p[1], _mm256_mul_pd(v[1], Spread<1>(r)));
+        Store3(p[2], _mm256_mul_pd(v[2], Spread<2>(r)));
+        Store3(p[3], _mm256_mul_pd(v[3], Spread<3>(r)));
     }
     return i;
 }
 
 K_WIDE int32_t TransformVector4Wide(const K_Matrix4& matrix, int32_t count,
                                     K_Vector4T<double>* vectors) {
-    const WideRows m = loadWideRows(matrix);
+    const WideRows m = LoadWideRows(matrix);
     const __m256d one = _mm256_set1_pd(1.0);
     int32_t i = 0;
     for (; count - i >= 4; i += 4) {
         K_Vector4T<double>* p = vectors + i;
         __m256d v[4];
         for (int k = 0; k < 4; ++k) {
-            const __m256d xy = _mm256_add_pd(times(p[k].x, m.r[0]), times(p[k].y, m.r[1]));
-            v[k] = _mm256_add_pd(_mm256_add_pd(xy, times(p[k].z, m.r[2])), times(p[k].w, m.r[3]));
+            const __m256d xy = _mm256_add_pd(Times(p[k].x, m.r[0]), Times(p[k].y, m.r[1]));
+            v[k] = _mm256_add_pd(_mm256_add_pd(xy, Times(p[k].z, m.r[2])), Times(p[k].w, m.r[3]));
         }
-        const __m256d w = gatherW(v);
-        const __m256d inside = insideBand(w);
+        const __m256d w = GatherW(v);
+        const __m256d inside = InsideBand(w);
         const __m256d r = _mm256_blendv_pd(_mm256_div_pd(one, w), one, inside);
         // The stored w: 1.0 after a divide, w' itself in the zero band.
         const __m256d ow = _mm256_blendv_pd(one, w, inside);
         constexpr int kLaneW = 0x8;
         _mm256_storeu_pd(&p[0].x,
-                         _mm256_blend_pd(_mm256_mul_pd(v[0], spread<0>(r)), spread<0>(ow), kLaneW));
+                         _mm256_blend_pd(_mm256_mul_pd(v[0], Spread<0>(r)), Spread<0>(ow), kLaneW));
         _mm256_storeu_pd(&p[1].x,
-                         _mm256_blend_pd(_mm256_mul_pd(v[1], spread<1>(r)), spread<1>(ow), kLaneW));
+                         _mm256_blend_pd(_mm256_mul_pd(v[1], Spread<1>(r)), Spread<1>(ow), kLaneW));
         _mm256_storeu_pd(&p[2].x,
-                         _mm256_blend_pd(_mm256_mul_pd(v[2], spread<2>(r)), spread<2>(ow), kLaneW));
+                         _mm256_blend_pd(_mm256_mul_pd(v[2], Spread<2>(r)), Spread<2>(ow), kLaneW));
         _mm256_storeu_pd(&p[3].x,
-                         _mm256_blend_pd(_mm256_mul_pd(v[3], spread<3>(r)), spread<3>(ow), kLaneW));
+                         _mm256_blend_pd(_mm256_mul_pd(v[3], Spread<3>(r)), Spread<3>(ow), kLaneW));
     }
     return i;
 }

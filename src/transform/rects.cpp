@@ -23,7 +23,7 @@ struct Span {
     double lo, hi;
 };
 
-Span spanOf(const K_Vector2T<double>* c, double K_Vector2T<double>::*axis) {
+Span SpanOf(const K_Vector2T<double>* c, double K_Vector2T<double>::*axis) {
     Span s{c[0].*axis, c[0].*axis};
     for (int i = 0; i < 4; ++i) {
         const double v = c[i].*axis;
@@ -35,14 +35,14 @@ Span spanOf(const K_Vector2T<double>* c, double K_Vector2T<double>::*axis) {
 }
 
 template <class Corner, class Value>
-void buildCorners(Corner* c, Value left, Value top, Value right, Value bottom) {
+void BuildCorners(Corner* c, Value left, Value top, Value right, Value bottom) {
     c[0] = {left, top};
     c[1] = {right, top};
     c[2] = {right, bottom};
     c[3] = {left, bottom};
 }
 
-void storeRotatedFlag(const K_Matrix3* matrix, unsigned char* rotated) {
+void StoreRotatedFlag(const K_Matrix3* matrix, unsigned char* rotated) {
     if (rotated == nullptr) return;
     int32_t type = K_MatrixTypeIdentity;
     K_GetMatrixType(matrix, &type);
@@ -51,7 +51,7 @@ void storeRotatedFlag(const K_Matrix3* matrix, unsigned char* rotated) {
 
 // NaN goes to the lower bound, so the rect collapses on that axis instead of reaching a
 // conversion.
-int16_t clampRound(double v) {
+int16_t ClampRound(double v) {
     if (!(v > kRectLow))
         v = kRectLow;
     else if (v >= kRectHigh)
@@ -60,7 +60,7 @@ int16_t clampRound(double v) {
 }
 
 // Whole numbers only (after floor or ceil); out-of-range values saturate.
-int32_t saturate(double whole) {
+int32_t Saturate(double whole) {
     if (whole >= kInt32High) return INT32_MAX;
     if (whole <= kInt32Low) return INT32_MIN;
     return static_cast<int32_t>(whole);
@@ -71,19 +71,19 @@ int32_t saturate(double whole) {
 K_API int32_t K_TransformRect(const K_Matrix3* matrix, K_Rect* rect, K_Vector2T<double>* corners,
                               unsigned char* rotated) {
     K_Vector2T<double> c[4];
-    buildCorners<K_Vector2T<double>, double>(c, rect->left, rect->top, rect->right, rect->bottom);
+    BuildCorners<K_Vector2T<double>, double>(c, rect->left, rect->top, rect->right, rect->bottom);
     K_TransformFloatPoints(matrix, 4, c);
-    const Span x = spanOf(c, &K_Vector2T<double>::x);
-    const Span y = spanOf(c, &K_Vector2T<double>::y);
-    rect->left = clampRound(x.lo);
-    rect->top = clampRound(y.lo);
-    rect->right = clampRound(x.hi);
-    rect->bottom = clampRound(y.hi);
+    const Span x = SpanOf(c, &K_Vector2T<double>::x);
+    const Span y = SpanOf(c, &K_Vector2T<double>::y);
+    rect->left = ClampRound(x.lo);
+    rect->top = ClampRound(y.lo);
+    rect->right = ClampRound(x.hi);
+    rect->bottom = ClampRound(y.hi);
     if (corners != nullptr) {
         for (int i = 0; i < 4; ++i)
             corners[i] = c[i];
     }
-    storeRotatedFlag(matrix, rotated);
+    StoreRotatedFlag(matrix, rotated);
     return K_ErrNone;
 }
 
@@ -91,7 +91,7 @@ K_API int32_t K_TransformFixRect(const K_Matrix3* matrix, K_FixedRect* rect, K_F
                                  unsigned char* rotated) {
     K_FixedPoint local[4];
     K_FixedPoint* c = corners != nullptr ? corners : local;
-    buildCorners<K_FixedPoint, K_Fixed>(c, rect->left, rect->top, rect->right, rect->bottom);
+    BuildCorners<K_FixedPoint, K_Fixed>(c, rect->left, rect->top, rect->right, rect->bottom);
     const int32_t code = K_TransformFixPoints(matrix, 4, c);
     if (code != K_ErrNone) return code;
     K_Fixed left = c[0].x, right = c[0].x, top = c[0].y, bottom = c[0].y;
@@ -102,7 +102,7 @@ K_API int32_t K_TransformFixRect(const K_Matrix3* matrix, K_FixedRect* rect, K_F
         if (c[i].y > bottom) bottom = c[i].y;
     }
     *rect = K_FixedRect{left, top, right, bottom};
-    storeRotatedFlag(matrix, rotated);
+    StoreRotatedFlag(matrix, rotated);
     return K_ErrNone;
 }
 
@@ -110,28 +110,28 @@ K_API int32_t K_TransformFloatRect(const K_Matrix3* matrix, K_FloatRect* rect,
                                    K_Vector2T<double>* corners, unsigned char* rotated) {
     K_Vector2T<double> local[4];
     K_Vector2T<double>* c = corners != nullptr ? corners : local;
-    buildCorners<K_Vector2T<double>, double>(c, rect->left, rect->top, rect->right, rect->bottom);
+    BuildCorners<K_Vector2T<double>, double>(c, rect->left, rect->top, rect->right, rect->bottom);
     K_TransformFloatPoints(matrix, 4, c);
-    const Span x = spanOf(c, &K_Vector2T<double>::x);
-    const Span y = spanOf(c, &K_Vector2T<double>::y);
+    const Span x = SpanOf(c, &K_Vector2T<double>::x);
+    const Span y = SpanOf(c, &K_Vector2T<double>::y);
     *rect = K_FloatRect{x.lo, y.lo, x.hi, y.hi};
-    storeRotatedFlag(matrix, rotated);
+    StoreRotatedFlag(matrix, rotated);
     return K_ErrNone;
 }
 
 K_CPP_API K_LRect K_TransformBounds(const K_Matrix3& matrix, const K_LRect& rect) {
     if (rect.right <= rect.left || rect.bottom <= rect.top) return K_LRect{0, 0, 0, 0};
     K_Vector2T<double> c[4];
-    buildCorners<K_Vector2T<double>, double>(c, rect.left, rect.top, rect.right, rect.bottom);
+    BuildCorners<K_Vector2T<double>, double>(c, rect.left, rect.top, rect.right, rect.bottom);
     K_TransformFloatPoints(&matrix, 4, c);
-    Span x = spanOf(c, &K_Vector2T<double>::x);
-    Span y = spanOf(c, &K_Vector2T<double>::y);
+    Span x = SpanOf(c, &K_Vector2T<double>::x);
+    Span y = SpanOf(c, &K_Vector2T<double>::y);
     // A NaN figure has no bounds to hold; answer as for an empty rect.
     if (std::isnan(x.lo) || std::isnan(y.lo)) return K_LRect{0, 0, 0, 0};
     if (x.lo < kInt32Low) x.lo = kInt32Low;
     if (y.lo < kInt32Low) y.lo = kInt32Low;
     if (x.hi > kInt32High) x.hi = kInt32High;
     if (y.hi > kInt32High) y.hi = kInt32High;
-    return K_LRect{saturate(std::floor(x.lo)), saturate(std::floor(y.lo)),
-                   saturate(std::ceil(x.hi)), saturate(std::ceil(y.hi))};
+    return K_LRect{Saturate(std::floor(x.lo)), Saturate(std::floor(y.lo)),
+                   Saturate(std::ceil(x.hi)), Saturate(std::ceil(y.hi))};
 }

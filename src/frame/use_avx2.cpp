@@ -1,4 +1,4 @@
-#include "frame/wide_lanes.h"
+#include "frame/use_avx2.h"
 
 #include <cstdlib>
 
@@ -6,7 +6,7 @@ namespace K {
 
 namespace {
 
-bool decide() {
+bool DecideAvx2() {
     const char* off = std::getenv("K_NO_AVX2");
     if (off != nullptr && off[0] != '\0') return false;
     __builtin_cpu_init();
@@ -15,8 +15,8 @@ bool decide() {
 
 }  // namespace
 
-bool WideLanes() {
-    static const bool wide = decide();
+bool UseAvx2() {
+    static const bool wide = DecideAvx2();
     return wide;
 }
 

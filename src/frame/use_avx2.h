@@ -6,6 +6,6 @@ namespace K {
 // True when the processor and the operating system support AVX2 and the environment variable
 // K_NO_AVX2 is unset or empty. Decided once per process, on the first call; the baseline paths
 // give the same bits, so the variable serves to compare and to test them.
-bool WideLanes();
+bool UseAvx2();
 
 }  // namespace K
