@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -33,9 +35,21 @@ struct W16 {
     static constexpr auto equalPt = K_EqualPt;
     static constexpr auto ptIn = K_PtInRect;
     static constexpr auto pt2Rect = K_Pt2Rect;
+    static Point& topLeft(Rect& r) { return K_TopLeft(r); }
+    static Point& bottomRight(Rect& r) { return K_BottomRight(r); }
 };
 
-struct W32 {
+// The other widths keep (left, top) and (right, bottom) in the order of their points' (x, y), so
+// a host can hand their halves to the point functions too.
+template <class Rect, class Point>
+struct Halves {
+    static_assert(offsetof(Rect, left) == 0 && offsetof(Rect, top) == offsetof(Point, y) &&
+                  offsetof(Rect, right) == sizeof(Point) && sizeof(Rect) == 2 * sizeof(Point));
+    static Point& topLeft(Rect& r) { return *reinterpret_cast<Point*>(&r.left); }
+    static Point& bottomRight(Rect& r) { return *reinterpret_cast<Point*>(&r.right); }
+};
+
+struct W32 : Halves<K_LRect, K_LPoint> {
     using Rect = K_LRect;
     using Point = K_LPoint;
     using Value = int32_t;
@@ -59,7 +73,7 @@ struct W32 {
 };
 
 // Raw 16.16 values: the rules see the integers.
-struct WFixed {
+struct WFixed : Halves<K_FixedRect, K_FixedPoint> {
     using Rect = K_FixedRect;
     using Point = K_FixedPoint;
     using Value = K_Fixed;
@@ -384,6 +398,107 @@ TYPED_TEST(IntegerRects, TwoCornersSpanARectangleWhicheverComesFirst) {
         EXPECT_RECT(c.r.rect(), ab);
         EXPECT_RECT(c.r.rect(), ba);
     }
+}
+
+// A host hands a rectangle's own halves back in: every output that is, or overlaps, an input gets
+// what a separate output gets. Fresh answers come from copies of the inputs.
+TYPED_TEST(IntegerRects, OutputsOverlappingTheirInputsGetTheAnswerOfASeparateOutput) {
+    using W = TypeParam;
+    using V = typename W::Value;
+    const V M = kMax<V>, N = kMin<V>;
+    const Box<W> boxes[] = {{9, 5, 2, 1}, {0, 0, 10, 10}, {N, 7, M, -7}, {3, 3, 3, 3}};
+    using Half = typename W::Point& (*)(typename W::Rect&);
+    const Half halves[] = {W::topLeft, W::bottomRight};
+    for (const auto& br : boxes) {
+        for (const auto& bs : boxes) {
+            const auto r0 = br.rect(), s0 = bs.rect();
+            // Two corners into the rectangle that holds one or both of them.
+            for (const Half ha : halves) {
+                for (const Half hb : halves) {
+                    for (const bool aFromS : {false, true}) {
+                        auto r = r0, s = s0, fr = r0, fs = s0;
+                        const auto a = ha(aFromS ? fs : fr), b = hb(fr);
+                        typename W::Rect fresh;
+                        W::pt2Rect(&a, &b, &fresh);
+                        EXPECT_EQ(W::pt2Rect(&ha(aFromS ? s : r), &hb(r), &r), 0);
+                        EXPECT_RECT(fresh, r) << " from " << show(r0) << " " << show(s0);
+                    }
+                }
+            }
+            // A corner copied onto the other corner, or onto itself.
+            for (const Half from : halves) {
+                for (const Half to : halves) {
+                    auto r = r0, expected = r0;
+                    const auto corner = from(expected);
+                    to(expected) = corner;
+                    EXPECT_EQ(W::copyPt(&from(r), &to(r)), 0);
+                    EXPECT_RECT(expected, r);
+                }
+            }
+            auto r = r0;
+            EXPECT_EQ(W::copy(&r, &r), 0);
+            EXPECT_RECT(r0, r);
+            EXPECT_EQ(W::ptIn(&W::topLeft(r), &r), W::ptIn(&W::topLeft(r), &r0));
+        }
+    }
+}
+
+TEST(Corners, Pt2RectFromARectanglesOwnCornersKeepsBothCorners) {
+    K_Rect r{5, 9, 1, 2};  // top, left, bottom, right
+    EXPECT_EQ(K_Pt2Rect(&K_TopLeft(r), &K_BottomRight(r), &r), 0);
+    EXPECT_TRUE(ktest::sameBytes(K_Rect{1, 2, 5, 9}, r)) << show(r);
+}
+
+TEST(Corners, AddPtAndAngleIntoTheRectanglesOwnFields) {
+    const K_Rect r0{5, 9, 1, 2};
+    K_Rect r = r0;
+    EXPECT_EQ(K_AddPt(K_TopLeft(r), &K_BottomRight(r)), 0);
+    EXPECT_TRUE(ktest::sameBytes(K_Rect{5, 9, 6, 11}, r)) << show(r);
+
+    for (int16_t K_Rect::*field : {&K_Rect::top, &K_Rect::left, &K_Rect::bottom, &K_Rect::right}) {
+        int16_t fresh = 0;
+        K_PtToAngle(&r0, K_BottomRight(r0), &fresh);
+        r = r0;
+        EXPECT_EQ(K_PtToAngle(&r, K_BottomRight(r), &(r.*field)), 0);
+        EXPECT_EQ(r.*field, fresh);
+    }
+}
+
+// A conversion whose output shares bytes with its input, at every aligned offset where the two
+// overlap, writes what it writes into a separate record.
+template <class Src, class Dst>
+void ExpectOverlappingConversionsMatch(int32_t (*convert)(const Src*, Dst*), const Src& src,
+                                       const char* name) {
+    Dst fresh;
+    std::memset(&fresh, 0x5A, sizeof fresh);
+    const int32_t code = convert(&src, &fresh);
+    constexpr int kAlign = static_cast<int>(std::max(alignof(Src), alignof(Dst)));
+    constexpr int kSrcAt = static_cast<int>(sizeof(Dst));
+    for (int at = kSrcAt - static_cast<int>(sizeof(Dst)) + kAlign;
+         at < kSrcAt + static_cast<int>(sizeof(Src)); at += kAlign) {
+        alignas(16) unsigned char buffer[sizeof(Src) + 2 * sizeof(Dst)];
+        std::memset(buffer, 0x5A, sizeof buffer);
+        std::memcpy(buffer + kSrcAt, &src, sizeof src);
+        Dst* dst = reinterpret_cast<Dst*>(buffer + at);
+        Dst expected;
+        std::memcpy(&expected, code == 0 ? static_cast<void*>(&fresh) : dst, sizeof expected);
+        EXPECT_EQ(convert(reinterpret_cast<const Src*>(buffer + kSrcAt), dst), code) << name;
+        EXPECT_EQ(std::memcmp(dst, &expected, sizeof expected), 0) << name << " at " << at;
+    }
+}
+
+TEST(Conversions, OutputsOverlappingTheInputGetTheAnswerOfASeparateOutput) {
+    const K_FixedRect fixed{-0x18000, 0x28000, 0x7FFF8000, 0x4000};
+    ExpectOverlappingConversionsMatch(K_FixedRect2LRect, fixed, "FixedRect2LRect");
+    ExpectOverlappingConversionsMatch(K_FixedRect2LRectIn, fixed, "FixedRect2LRectIn");
+    ExpectOverlappingConversionsMatch(K_FixedRect2LRectOut, fixed, "FixedRect2LRectOut");
+    ExpectOverlappingConversionsMatch(K_FixedRect2Rect, fixed, "FixedRect2Rect");
+    ExpectOverlappingConversionsMatch(K_FixedRect2RectIn, fixed, "FixedRect2RectIn");
+    ExpectOverlappingConversionsMatch(K_FixedRect2RectOut, fixed, "FixedRect2RectOut");
+    ExpectOverlappingConversionsMatch(K_Rect2FixedRect, K_Rect{1, -2, 3, 4}, "Rect2FixedRect");
+    ExpectOverlappingConversionsMatch(K_LRect2FixedRect, K_LRect{1, -2, 3, 4}, "LRect2FixedRect");
+    ExpectOverlappingConversionsMatch(K_LRect2Rect, K_LRect{1, -2, 3, 4}, "LRect2Rect");
+    ExpectOverlappingConversionsMatch(K_LRect2Rect, K_LRect{0, 0, 40000, 0}, "LRect2Rect refused");
 }
 
 // ---------------------------------------------------------------------------------------------

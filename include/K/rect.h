@@ -13,6 +13,10 @@
 //   32 bits otherwise): no saturation, no repair of inverted rectangles.
 // - Nothing reports, allocates or keeps state; pointers are not checked (only the `out` of the
 //   Sect functions may be null). Functions returning int32_t return 0 unless stated.
+// - An output may be an input, or overlap one, the K_Point halves of a K_Rect (K_TopLeft,
+//   K_BottomRight) included: every function reads all its inputs before it writes, so the answer
+//   is the one a separate output would get. The only difference is the documented one of the
+//   Union functions, where an out that is b and two empty inputs leave b as it was.
 #pragma once
 
 #include <cstdint>
@@ -37,7 +41,7 @@ K_API int32_t K_SetFixedRect(K_FixedRect* r, K_Fixed left, K_Fixed top, K_Fixed 
 // Stores a, b, c, d in field order.
 K_API int32_t K_SetWHRect(K_WHRect* r, int16_t a, int16_t b, int16_t c, int16_t d);
 
-// dst := src; src and dst may be the same record.
+// dst := src.
 K_API int32_t K_CopyPt(const K_Point* src, K_Point* dst);
 K_API int32_t K_CopyLPt(const K_LPoint* src, K_LPoint* dst);
 K_API int32_t K_CopyFixedPt(const K_FixedPoint* src, K_FixedPoint* dst);
@@ -81,8 +85,7 @@ K_API int32_t K_InsetFixedRect(K_FixedRect* r, K_Fixed dx, K_Fixed dy);
 //   left = outer.left + (outer width - inner width) / 2, right = left + inner width,
 // and the same vertically, the quotient truncated toward zero. Widths and heights wrap in the
 // field's width; for K_Rect their difference is exact, for the 32-bit records it wraps.
-// An inner rectangle larger than outer ends up sticking out on both sides. outer and inner may
-// be the same record (it stays where it is).
+// An inner rectangle larger than outer ends up sticking out on both sides.
 K_API int32_t K_CenterRect(const K_Rect* outer, K_Rect* inner);
 K_API int32_t K_CenterLRect(const K_LRect* outer, K_LRect* inner);
 K_API int32_t K_CenterFixedRect(const K_FixedRect* outer, K_FixedRect* inner);
@@ -95,7 +98,7 @@ K_API int32_t K_AddPt(K_Point src, K_Point* dst);
 
 // True when both rectangles are non-empty and overlap with positive area: touching edges do not
 // count. When out is not null it receives the overlap (largest top and left, smallest bottom
-// and right) or, without overlap, all zeros. out may be a or b.
+// and right) or, without overlap, all zeros.
 K_API bool K_SectRect(const K_Rect* a, const K_Rect* b, K_Rect* out);
 K_API bool K_SectLRect(const K_LRect* a, const K_LRect* b, K_LRect* out);
 K_API bool K_SectFixedRect(const K_FixedRect* a, const K_FixedRect* b, K_FixedRect* out);
@@ -104,7 +107,7 @@ K_API bool K_SectFloatRect(const K_FloatRect* a, const K_FloatRect* b, K_FloatRe
 
 // out := the smallest rectangle holding a and b (smallest top and left, largest bottom and
 // right). An empty input is ignored; when both are empty out is a, except that out = b is left
-// unchanged. out may be a or b.
+// unchanged.
 K_API int32_t K_UnionRect(const K_Rect* a, const K_Rect* b, K_Rect* out);
 K_API int32_t K_UnionLRect(const K_LRect* a, const K_LRect* b, K_LRect* out);
 K_API int32_t K_UnionFixedRect(const K_FixedRect* a, const K_FixedRect* b, K_FixedRect* out);

@@ -35,17 +35,17 @@ K_API int32_t K_SetFixedPt(K_FixedPoint* p, K_Fixed x, K_Fixed y) {
 }
 
 K_API int32_t K_CopyPt(const K_Point* src, K_Point* dst) {
-    *dst = *src;
+    *dst = R::Read(src);
     return 0;
 }
 
 K_API int32_t K_CopyLPt(const K_LPoint* src, K_LPoint* dst) {
-    *dst = *src;
+    *dst = R::Read(src);
     return 0;
 }
 
 K_API int32_t K_CopyFixedPt(const K_FixedPoint* src, K_FixedPoint* dst) {
-    *dst = *src;
+    *dst = R::Read(src);
     return 0;
 }
 
@@ -74,17 +74,17 @@ K_API bool K_FixedPtInRect(const K_FixedPoint* pt, const K_FixedRect* r) {
 }
 
 K_API int32_t K_Pt2Rect(const K_Point* a, const K_Point* b, K_Rect* out) {
-    R::Spanned(*a, *b, *out);
+    *out = R::Spanned<K_Rect>(R::Read(a), R::Read(b));
     return 0;
 }
 
 K_API int32_t K_LPt2Rect(const K_LPoint* a, const K_LPoint* b, K_LRect* out) {
-    R::Spanned(*a, *b, *out);
+    *out = R::Spanned<K_LRect>(R::Read(a), R::Read(b));
     return 0;
 }
 
 K_API int32_t K_FixedPt2Rect(const K_FixedPoint* a, const K_FixedPoint* b, K_FixedRect* out) {
-    R::Spanned(*a, *b, *out);
+    *out = R::Spanned<K_FixedRect>(R::Read(a), R::Read(b));
     return 0;
 }
 
@@ -116,9 +116,10 @@ K_CPP_API int32_t K_DeltaPoint(const K_Point& a, const K_Point& b) {
     return static_cast<int32_t>(uint32_t{dv} << 16 | dh);
 }
 
-K_API int32_t K_PtToAngle(const K_Rect* r, K_Point pt, int16_t* angle) {
-    const double cx = (r->left + r->right) * 0.5;
-    const double cy = (r->top + r->bottom) * 0.5;
+K_API int32_t K_PtToAngle(const K_Rect* rect, K_Point pt, int16_t* angle) {
+    const K_Rect r = R::Read(rect);
+    const double cx = (r.left + r.right) * 0.5;
+    const double cy = (r.top + r.bottom) * 0.5;
     const double dx = pt.h - cx;
     // Up is positive. cy - v rather than -(v - cy): the same value except that a point level
     // with the centre gets +0, so atan2 puts a point straight left at +180 degrees (270), not

@@ -26,22 +26,22 @@ K_API int32_t K_SetWHRect(K_WHRect* r, int16_t a, int16_t b, int16_t c, int16_t 
 }
 
 K_API int32_t K_CopyRect(const K_Rect* src, K_Rect* dst) {
-    *dst = *src;
+    *dst = R::Read(src);
     return 0;
 }
 
 K_API int32_t K_CopyLRect(const K_LRect* src, K_LRect* dst) {
-    *dst = *src;
+    *dst = R::Read(src);
     return 0;
 }
 
 K_API int32_t K_CopyFixedRect(const K_FixedRect* src, K_FixedRect* dst) {
-    *dst = *src;
+    *dst = R::Read(src);
     return 0;
 }
 
 K_API int32_t K_CopyWHRect(const K_WHRect* src, K_WHRect* dst) {
-    *dst = *src;
+    *dst = R::Read(src);
     return 0;
 }
 
@@ -104,34 +104,34 @@ K_API int32_t K_InsetFixedRect(K_FixedRect* r, K_Fixed dx, K_Fixed dy) {
 }
 
 K_API int32_t K_CenterRect(const K_Rect* outer, K_Rect* inner) {
-    R::Center(*outer, *inner);
+    *inner = R::Centered(R::Read(outer), R::Read(inner));
     return 0;
 }
 
 K_API int32_t K_CenterLRect(const K_LRect* outer, K_LRect* inner) {
-    R::Center(*outer, *inner);
+    *inner = R::Centered(R::Read(outer), R::Read(inner));
     return 0;
 }
 
 K_API int32_t K_CenterFixedRect(const K_FixedRect* outer, K_FixedRect* inner) {
-    R::Center(*outer, *inner);
+    *inner = R::Centered(R::Read(outer), R::Read(inner));
     return 0;
 }
 
 K_API bool K_SectRect(const K_Rect* a, const K_Rect* b, K_Rect* out) {
-    return R::Intersect(*a, *b, out);
+    return R::Intersect(R::Read(a), R::Read(b), out);
 }
 
 K_API bool K_SectLRect(const K_LRect* a, const K_LRect* b, K_LRect* out) {
-    return R::Intersect(*a, *b, out);
+    return R::Intersect(R::Read(a), R::Read(b), out);
 }
 
 K_API bool K_SectFixedRect(const K_FixedRect* a, const K_FixedRect* b, K_FixedRect* out) {
-    return R::Intersect(*a, *b, out);
+    return R::Intersect(R::Read(a), R::Read(b), out);
 }
 
 K_API bool K_SectFloatRect(const K_FloatRect* a, const K_FloatRect* b, K_FloatRect* out) {
-    return R::Intersect(*a, *b, out);
+    return R::Intersect(R::Read(a), R::Read(b), out);
 }
 
 K_API int32_t K_UnionRect(const K_Rect* a, const K_Rect* b, K_Rect* out) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 #include <utility>
 
@@ -14,6 +15,16 @@ namespace K::rect {
 
 template <class R>
 using Edge = std::remove_cv_t<decltype(R::left)>;
+
+// Every operation reads its inputs whole through this before it writes anything, so an output
+// may be an input or overlap one. Byte-wise, because a K_Point half of a K_Rect is the same bytes
+// under another type, which type-based alias analysis would otherwise take to be apart.
+template <class T>
+T Read(const T* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
 
 // Which field of each point record is horizontal and which vertical.
 template <class P>
@@ -105,27 +116,22 @@ constexpr T CentredStart(T outerStart, T outerExtent, T innerExtent) {
 }
 
 template <class R>
-void Center(const R& outer, R& inner) {
+R Centered(const R& outer, R inner) {
     const Edge<R> w = Width(inner), h = Height(inner);
-    const Edge<R> left = CentredStart(outer.left, Width(outer), w);
-    const Edge<R> top = CentredStart(outer.top, Height(outer), h);
-    inner.left = left;
-    inner.top = top;
-    inner.right = WrapAddIn(left, w);
-    inner.bottom = WrapAddIn(top, h);
+    inner.left = CentredStart(outer.left, Width(outer), w);
+    inner.top = CentredStart(outer.top, Height(outer), h);
+    inner.right = WrapAddIn(inner.left, w);
+    inner.bottom = WrapAddIn(inner.top, h);
+    return inner;
 }
 
-// Reads both inputs before writing, so out may be a or b.
 template <class R>
 bool Intersect(const R& a, const R& b, R* out) {
-    const R overlap = [&] {
-        R o = a;
-        o.left = Larger(a.left, b.left);
-        o.top = Larger(a.top, b.top);
-        o.right = Smaller(a.right, b.right);
-        o.bottom = Smaller(a.bottom, b.bottom);
-        return o;
-    }();
+    R overlap = a;
+    overlap.left = Larger(a.left, b.left);
+    overlap.top = Larger(a.top, b.top);
+    overlap.right = Smaller(a.right, b.right);
+    overlap.bottom = Smaller(a.bottom, b.bottom);
     const bool overlaps = !IsEmpty(a) && !IsEmpty(b) && !IsEmpty(overlap);
     if (out != nullptr) *out = overlaps ? overlap : R{};
     return overlaps;
@@ -145,12 +151,12 @@ void UniteInto(R& d, const R& s) {
 }
 
 // Starts from the input that out already is (a unless out is b), so that with two empty inputs
-// an aliased out stays as it was.
+// an out that is b stays as it was.
 template <class R>
 void Unite(const R* a, const R* b, R* out) {
     const bool intoB = out == b;
-    R d = intoB ? *b : *a;
-    UniteInto(d, intoB ? *a : *b);
+    R d = Read(intoB ? b : a);
+    UniteInto(d, Read(intoB ? a : b));
     *out = d;
 }
 
@@ -230,22 +236,26 @@ bool Contains(const R& r, const P& p) {
     return r.left <= h && h < r.right && r.top <= v && v < r.bottom;
 }
 
-template <class P, class R>
-void Spanned(const P& a, const P& b, R& out) {
+template <class R, class P>
+R Spanned(const P& a, const P& b) {
+    R out;
     out.left = Smaller(Horizontal(a), Horizontal(b));
     out.top = Smaller(Vertical(a), Vertical(b));
     out.right = Larger(Horizontal(a), Horizontal(b));
     out.bottom = Larger(Vertical(a), Vertical(b));
+    return out;
 }
 
 // Each edge through a rounding rule: one for left and top, one for right and bottom, the result
 // kept to the destination's width.
 template <class To, class From, class LeftTop, class RightBottom>
-void Convert(const From& s, To& d, LeftTop leftTop, RightBottom rightBottom) {
+To Converted(const From& s, LeftTop leftTop, RightBottom rightBottom) {
+    To d;
     d.left = WrapTo<Edge<To>>(leftTop(s.left));
     d.top = WrapTo<Edge<To>>(leftTop(s.top));
     d.right = WrapTo<Edge<To>>(rightBottom(s.right));
     d.bottom = WrapTo<Edge<To>>(rightBottom(s.bottom));
+    return d;
 }
 
 }  // namespace K::rect
