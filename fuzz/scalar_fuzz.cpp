@@ -84,8 +84,9 @@ void checkOperation(RatioOp op, const K_Ratio& a, const K_Ratio& b, uint8_t byte
     K_Ratio byByte{1, 1};
     WTest_ClearReports();
     const int32_t byteCode = op(&a, &b, &byByte, &status);
-    FUZZ_CHECK(status <= 3);
-    if (byteCode == 0 && status == 1) {
+    // The division ORs its bits in, so a refused divisor keeps the caller's other bits.
+    FUZZ_CHECK(status <= 3 || (op == K_DivRatio && status == (byteOnEntry | 1)));
+    if (byteCode == 0 && (status & 1) != 0) {
         FUZZ_CHECK(byByte.num == 0 && byByte.den == 0);
         FUZZ_CHECK(WTest_Reports().empty());
     }

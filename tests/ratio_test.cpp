@@ -248,11 +248,15 @@ TEST_F(Ratio, Division) {
     EXPECT_EQ(out, (K_Ratio{0, 0}));
     expectOneReport(0x110011, "zero denominator in ratio multiply.");
 
-    // A divisor of 2^31 or more in the denominator: halved only where allowed.
+    // A divisor of 2^31 or more in the denominator: halved only where allowed. The byte's bits
+    // are ORed in: a refused divisor keeps the caller's other bits, a halved one adds 2 to the
+    // multiply's outcome, overflow included.
     const K_Ratio bigDivisor{-6, kBig};  // reciprocal -1500000000/3 once halved, then cancelled
     const K_Ratio tenth{1, 10};
+    const K_Ratio fiveSevenths{5, 7};  // times -500000000/1: nothing cancels, it overflows
     const struct {
         const char* mode;
+        const K_Ratio& dividend;
         int kind;  // 0 null, 1 all ones, 2 byte
         unsigned char byteIn;
         int32_t code;
@@ -260,10 +264,14 @@ TEST_F(Ratio, Division) {
         unsigned char byteOut;
         bool reported;
     } cases[] = {
-        {"null", 0, 0, K_ErrOverflow, {0, 0}, 0, true},
-        {"byte without bit value 1", 2, 2, 0, {0, 0}, 1, false},
-        {"byte with bit value 1", 2, 1, 0, {-50000000, 1}, 2, false},
-        {"all ones", 1, 0, 0, {-50000000, 1}, 0, false},
+        {"null", tenth, 0, 0, K_ErrOverflow, {0, 0}, 0, true},
+        {"byte without bit value 1", tenth, 2, 0, 0, {0, 0}, 1, false},
+        {"byte 0x02 refused", tenth, 2, 0x02, 0, {0, 0}, 0x03, false},
+        {"byte 0xFC refused", tenth, 2, 0xFC, 0, {0, 0}, 0xFD, false},
+        {"byte with bit value 1", tenth, 2, 1, 0, {-50000000, 1}, 2, false},
+        {"byte 0xFF halved", tenth, 2, 0xFF, 0, {-50000000, 1}, 2, false},
+        {"halved, then the product overflows", fiveSevenths, 2, 1, 0, {0, 0}, 3, false},
+        {"all ones", tenth, 1, 0, 0, {-50000000, 1}, 0, false},
     };
     for (const auto& c : cases) {
         WTest_ClearReports();
@@ -272,7 +280,7 @@ TEST_F(Ratio, Division) {
                                 : c.kind == 1 ? K_RatioApproximateStatus()
                                               : &byte;
         out = {9, 9};
-        EXPECT_EQ(K_DivRatio(&tenth, &bigDivisor, &out, status), c.code) << c.mode;
+        EXPECT_EQ(K_DivRatio(&c.dividend, &bigDivisor, &out, status), c.code) << c.mode;
         EXPECT_EQ(out, c.out) << c.mode;
         if (c.kind == 2) {
             EXPECT_EQ(byte, c.byteOut) << c.mode;

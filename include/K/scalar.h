@@ -128,10 +128,11 @@ K_API int32_t K_SubRatio(const K_Ratio* a, const K_Ratio* b, K_Ratio* out, unsig
 K_API int32_t K_MulRatio(const K_Ratio* a, const K_Ratio* b, K_Ratio* out, unsigned char* status);
 // out = a · (1/b). A divisor denominator of 2^31 or more cannot become a numerator: with the
 // all-ones status, or a status byte with bit value 1 set on entry, both terms of the reciprocal
-// are halved and, with a byte, bit value 2 is added to the outcome of a result that is not an
-// overflow; otherwise out is cleared and a null status reports 4354 "in ratio divide" while a
-// byte receives 1. The product then follows K_MulRatio, so a zero divisor (and a divisor of
-// ±1/den with den >= 2^31 once halved) reports 4358 "in ratio multiply".
+// are halved and, with a byte, bit value 2 is ORed into the outcome K_MulRatio stored (an
+// overflow then reads 3); otherwise out is cleared and a null status reports 4354 "in ratio
+// divide" while a byte gets bit value 1 ORed in, its other bits kept (0x02 becomes 0x03, 0xFC
+// becomes 0xFD). Test the bits, not the value. The product follows K_MulRatio, so a zero divisor
+// (and a divisor of ±1/den with den >= 2^31 once halved) reports 4358 "in ratio multiply".
 K_API int32_t K_DivRatio(const K_Ratio* a, const K_Ratio* b, K_Ratio* out, unsigned char* status);
 // out = 1/a, the sign kept in the numerator; a zero numerator gives a zero denominator without
 // an error. A denominator of 2^31 or more is reduced, or, when nothing cancels, both terms are

@@ -233,13 +233,12 @@ K_API int32_t K_DivRatio(const K_Ratio* a, const K_Ratio* b, K_Ratio* out, unsig
         if (!byteMode) {
             return Kp_ReportErr(K::kSiteRatioMulDiv, K_ErrOverflow, K::kCtxRatioDivide);
         }
-        *status = kOverflowed;
+        // Bits, not a stored outcome: the caller's other bits of the byte stay as they were.
+        *status |= kOverflowed;
         return K_ErrNone;
     }
     const int32_t code = K_MulRatio(a, &reciprocal, out, status);
-    if (halved && byteMode && code == K_ErrNone && *status != kOverflowed) {
-        *status |= kApproximated;
-    }
+    if (halved && byteMode) *status |= kApproximated;
     return code;
 }
 
