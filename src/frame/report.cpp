@@ -3,6 +3,7 @@
 
 #include "K/frame.h"
 #include "frame/messages.h"
+#include "frame/reports.h"
 #include "frame/sites.h"
 #include "host/host.h"
 
@@ -10,52 +11,43 @@ namespace {
 
 using K::Message;
 
-// The format message of each code that takes a context phrase.
-bool ContextFormat(int32_t code, Message* format) {
-    switch (code) {
-        case K_ErrOverflow:
-            *format = K::kMsgOverflow;
-            return true;
-        case K_ErrUnderflow:
-            *format = K::kMsgUnderflow;
-            return true;
-        case K_ErrDivideByZero:
-            *format = K::kMsgDivideByZero;
-            return true;
-        case K_ErrUnrequestedService:
-            *format = K::kMsgUnrequestedService;
-            return true;
-        case K_ErrZeroDenominator:
-            *format = K::kMsgZeroDenominator;
-            return true;
-        default:
-            return false;
-    }
-}
+// How each code is reported: its message, what fills the message's one placeholder, and the
+// level. A format takes the context message (%s) or, for an unknown code, the code (%d); a
+// complete sentence takes nothing.
+enum class Argument { kNone, kContext, kCode };
 
-// The complete sentence of each code that has one.
-bool FixedText(int32_t code, Message* text) {
-    switch (code) {
-        case K_ErrCannotInvert:
-            *text = K::kMsgCannotInvert;
-            return true;
-        case K_ErrCannotDecompose:
-            *text = K::kMsgCannotDecompose;
-            return true;
-        case K_ErrCannotCalcNormal:
-            *text = K::kMsgCannotCalcNormal;
-            return true;
-        case K_ErrCannotIntersectPlane:
-            *text = K::kMsgCannotIntersectPlane;
-            return true;
-        default:
-            return false;
+struct CodeReport {
+    int32_t code;
+    Message message;
+    Argument argument;
+    int32_t level;
+};
+
+constexpr CodeReport kCodeReports[] = {
+    {K_ErrOverflow, K::kMsgOverflow, Argument::kContext, K::kLevelError},
+    {K_ErrUnderflow, K::kMsgUnderflow, Argument::kContext, K::kLevelUnderflow},
+    {K_ErrDivideByZero, K::kMsgDivideByZero, Argument::kContext, K::kLevelError},
+    {K_ErrUnrequestedService, K::kMsgUnrequestedService, Argument::kContext, K::kLevelError},
+    {K_ErrZeroDenominator, K::kMsgZeroDenominator, Argument::kContext, K::kLevelError},
+    {K_ErrCannotInvert, K::kMsgCannotInvert, Argument::kNone, K::kLevelError},
+    {K_ErrCannotDecompose, K::kMsgCannotDecompose, Argument::kNone, K::kLevelError},
+    {K_ErrCannotCalcNormal, K::kMsgCannotCalcNormal, Argument::kNone, K::kLevelError},
+    {K_ErrCannotIntersectPlane, K::kMsgCannotIntersectPlane, Argument::kNone, K::kLevelError},
+};
+
+// Every other code, 4363 and 4364 included.
+constexpr CodeReport kUnknownCode = {0, K::kMsgUnknownError, Argument::kCode, K::kLevelError};
+
+const CodeReport& ReportOf(int32_t code) {
+    for (const CodeReport& entry : kCodeReports) {
+        if (entry.code == code) return entry;
     }
+    return kUnknownCode;
 }
 
 const char* LookupOrEmpty(int32_t index) {
     if (index < 0 || index >= K::kMessageCount) return "";
-    const char* text = K::host::Lookup(static_cast<Message>(index));
+    const char* text = K::MessageText(static_cast<Message>(index));
     return text != nullptr ? text : "";
 }
 
@@ -99,25 +91,36 @@ private:
     char* const end_;
 };
 
-void ComposeReport(int32_t code, int16_t context) {
+void ComposeReport(const CodeReport& report, int32_t code, int16_t context) {
     ReportWriter writer(K::host::LoggingBuffer(), K::host::kLoggingBufferSize);
-    Message message;
-    if (ContextFormat(code, &message)) {
-        writer.Format(LookupOrEmpty(message), LookupOrEmpty(context), 0);
-    } else if (FixedText(code, &message)) {
-        writer.Format(LookupOrEmpty(message), "", 0);
-    } else {
-        writer.Format(LookupOrEmpty(K::kMsgUnknownError), "", code);
-    }
+    const char* text = report.argument == Argument::kContext ? LookupOrEmpty(context) : "";
+    writer.Format(LookupOrEmpty(report.message), text,
+                  report.argument == Argument::kCode ? code : 0);
 }
 
 }  // namespace
 
 K_API int32_t Kp_ReportErr(uint16_t site, int32_t code, int16_t context) {
     if (code == K_ErrNone) return K_ErrNone;
+    const CodeReport& report = ReportOf(code);
     K::host::SetThreadLastError(0);
-    ComposeReport(code, context);
-    const int32_t level = code == K_ErrUnderflow ? K::kLevelUnderflow : K::kLevelError;
-    K::host::ReportError(K::kReportBase + site, level);
+    ComposeReport(report, code, context);
+    K::host::ReportError(K::kReportBase + site, report.level);
     return code;
 }
+
+namespace K {
+
+const char* MessageText(Message message) {
+    return host::LookupString(K_G_zref, message);
+}
+
+void ReportMessage(Site site, Message message) {
+    host::ReportErrString(ReportNumber(site), kLevelError, MessageText(message));
+}
+
+int32_t ReportLegacy(Site site, int32_t legacyCode, const char* text) {
+    return host::ReportVexoErrString(ReportNumber(site), kLevelError, legacyCode, text);
+}
+
+}  // namespace K

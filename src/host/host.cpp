@@ -1,7 +1,6 @@
 #include "host/host.h"
 
 #include "JRNL.h"
-#include "K/frame.h"
 #include "W.h"
 
 namespace K::host {
@@ -16,24 +15,21 @@ char* LoggingBuffer() {
     return Wp_GetThreadLoggingBuffer();
 }
 
-const char* Lookup(Message index) {
-    return W_ZLookupLStrCache(K_G_zref, index, 0, 0);
+const char* LookupString(void* table, int32_t index) {
+    return W_ZLookupLStrCache(table, index, 0, 0);
 }
 
 void ReportError(uint32_t reportNumber, int32_t level) {
     Wp_ReportError(reportNumber, level);
 }
 
-void ReportErrString(uint32_t reportNumber, const char* text) {
-    Wp_ReportErrString(reportNumber, kLevelError, text);
+void ReportErrString(uint32_t reportNumber, int32_t level, const char* text) {
+    Wp_ReportErrString(reportNumber, level, text);
 }
 
-int32_t ReportVexoErrString(uint32_t reportNumber, int32_t legacyCode, const char* text) {
-    return Wp_ReportVexoErrString(reportNumber, kLevelError, legacyCode, text);
-}
-
-int32_t TranslateAndReportException(const std::exception& e) {
-    return W_TranslateAndReportException(e);
+int32_t ReportVexoErrString(uint32_t reportNumber, int32_t level, int32_t legacyCode,
+                            const char* text) {
+    return Wp_ReportVexoErrString(reportNumber, level, legacyCode, text);
 }
 
 Handle AllocateHandle(uint32_t reportNumber, const char* name, size_t size) {
@@ -48,17 +44,8 @@ void FreeHandle(Handle handle) {
     W_FreeHandle(handle);
 }
 
-void* TrackedNew(size_t size) {
-    return W_MemTrackedObject::TrackedNew(size, false);
-}
-
-void TrackedDelete(void* p) {
-    W_MemTrackedObject::TrackedDelete(p);
-}
-
-void Log(const char* event, const char* text) {
-    // Both lifecycle entries use log number 10 under the module name "K".
-    JRNL_Log(10, "K", event, text);
+void Log(int32_t number, const char* module, const char* event, const char* text) {
+    JRNL_Log(number, module, event, text);
 }
 
 }  // namespace K::host

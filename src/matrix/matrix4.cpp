@@ -3,9 +3,9 @@
 #include "K/matrix.h"
 #include "K/transform.h"
 #include "frame/messages.h"
+#include "frame/reports.h"
 #include "frame/sites.h"
 #include "frame/use_avx2.h"
-#include "host/host.h"
 #include "matrix/matrix4_wide.h"
 #include "matrix/report_inverse.h"
 #include "scalar/zero_band.h"
@@ -151,8 +151,7 @@ K_API int32_t K_CalcNormalMatrix4Quiet(const K_Matrix4* matrix, K_Matrix4* resul
 K_API int32_t K_RotateMatrix4(double x, double y, double z, double radians, K_Matrix4* matrix) {
     const double len = std::sqrt(x * x + y * y + z * z);
     if (K::IsInsideZeroBand(len)) {
-        K::host::ReportErrString(K::ReportNumber(K::kSiteRotateMatrix4),
-                                 K::host::Lookup(K::kMsgCannotBuildRotation));
+        K::ReportMessage(K::kSiteRotateMatrix4, K::kMsgCannotBuildRotation);
         return K_RotateMatrix4ZeroAxis;
     }
     const double k = 1.0 / len;

@@ -3,13 +3,16 @@
 #include <cmath>
 
 #include "K/scalar.h"
-#include "frame/messages.h"
-#include "frame/sites.h"
+#include "frame/reports.h"
 #include "host/host.h"
 
 namespace {
 
+using K::TableService;
 using K::host::Handle;
+
+constexpr size_t kCharMathTableBytes = 65536;
+constexpr size_t kTrigTableEntries = 256;
 
 constexpr uint16_t kPinnedCount = 0xFFFF;
 
@@ -31,17 +34,58 @@ void FillDivide(unsigned char* table) {
 void FillTrig(float* table) {
     // The quarter wave is defined by this order: i / 255, times 2, times atan(1), in double.
     const double quarterTurn = std::atan(1.0);
-    for (size_t i = 0; i < K::kTrigTableEntries; ++i)
+    for (size_t i = 0; i < kTrigTableEntries; ++i)
         table[i] = static_cast<float>(std::sin(static_cast<double>(i) / 255.0 * 2.0 * quarterTurn));
 }
 
-void FillCharMath(Handle multiply, Handle divide) {
-    FillMultiply(static_cast<unsigned char*>(*multiply));
-    FillDivide(static_cast<unsigned char*>(*divide));
+Handle& HandleOf(const TableService& s, K_Globals& g, int i) {
+    return g.*s.handles[i];
 }
 
-bool Discarded(Handle handle) {
-    return *handle == nullptr;
+bool AnyDiscarded(const TableService& s, K_Globals& g) {
+    for (int i = 0; i < s.tableCount; ++i) {
+        if (*HandleOf(s, g, i) == nullptr) return true;
+    }
+    return false;
+}
+
+// Started by K_Birth and holding every handle: otherwise there is nothing to prepare.
+bool Usable(const TableService& s, K_Globals& g) {
+    if ((g.services & s.bit) == 0) return false;
+    for (int i = 0; i < s.tableCount; ++i) {
+        if (HandleOf(s, g, i) == nullptr) return false;
+    }
+    return true;
+}
+
+void Fill(const TableService& s, Handle const (&handles)[K::kMaxTables]) {
+    void* tables[K::kMaxTables] = {};
+    for (int i = 0; i < s.tableCount; ++i)
+        tables[i] = *handles[i];
+    s.fill(tables);
+}
+
+// Replaces the handles only once every new one is allocated: a failed rebuild keeps the old
+// (discarded) handles, so the service stays started and a later prepare can try again.
+bool Rebuild(const TableService& s, K_Globals& g) {
+    Handle fresh[K::kMaxTables] = {};
+    bool allocated = true;
+    for (int i = 0; i < s.tableCount; ++i) {
+        fresh[i] = K::host::AllocateHandleQuiet(s.tableBytes);
+        allocated = allocated && fresh[i] != nullptr;
+    }
+    if (!allocated) {
+        for (int i = 0; i < s.tableCount; ++i) {
+            if (fresh[i] != nullptr) K::host::FreeHandle(fresh[i]);
+        }
+        return false;
+    }
+    for (int i = 0; i < s.tableCount; ++i) {
+        K::host::FreeHandle(HandleOf(s, g, i));
+        HandleOf(s, g, i) = fresh[i];
+    }
+    Fill(s, fresh);
+    return true;
 }
 
 // A count at kPinnedCount stays there: wrapping to 0 would let a later prepare replace the
@@ -57,78 +101,108 @@ bool CountUnprepare(uint16_t& count) {
     return true;
 }
 
-// Replaces the handles only once every new one is allocated: a failed rebuild keeps the old
-// (discarded) handles, so the service stays started and a later prepare can try again.
-bool RebuildCharMath(K_Globals& g) {
-    const Handle multiply = K::host::AllocateHandleQuiet(K::kCharMathTableBytes);
-    const Handle divide = K::host::AllocateHandleQuiet(K::kCharMathTableBytes);
-    if (multiply == nullptr || divide == nullptr) {
-        if (multiply != nullptr) K::host::FreeHandle(multiply);
-        if (divide != nullptr) K::host::FreeHandle(divide);
-        return false;
-    }
-    K::host::FreeHandle(g.multiplyTable);
-    K::host::FreeHandle(g.divideTable);
-    g.multiplyTable = multiply;
-    g.divideTable = divide;
-    FillCharMath(multiply, divide);
-    return true;
-}
-
-bool RebuildTrig(K_Globals& g) {
-    const Handle trig = K::host::AllocateHandleQuiet(K::kTrigTableBytes);
-    if (trig == nullptr) return false;
-    K::host::FreeHandle(g.trigTable);
-    g.trigTable = trig;
-    FillTrig(static_cast<float*>(*trig));
-    return true;
-}
-
 void StoreAvailable(unsigned char* available, bool value) {
     if (available != nullptr) *available = value ? 1 : 0;
+}
+
+// The prepare of either service: the tables' addresses go to `tables` (null where discarded),
+// unless the tables are unavailable and the caller asked for a report.
+int32_t Prepare(const TableService& s, unsigned char reportIfUnavailable, unsigned char noRebuild,
+                unsigned char* available, void* (&tables)[K::kMaxTables]) {
+    K_Globals& g = Kp_G;
+    if (!Usable(s, g)) {
+        StoreAvailable(available, false);
+        return Kp_ReportErr(s.prepareSite, K_ErrUnrequestedService, s.context);
+    }
+    bool ok = true;
+    if (g.*s.prepareCount == 0 && AnyDiscarded(s, g)) ok = noRebuild == 0 && Rebuild(s, g);
+    // A table discarded while counted cannot be rebuilt under its readers; say so rather than
+    // hand out a null table as available.
+    ok = ok && !AnyDiscarded(s, g);
+    CountPrepare(g.*s.prepareCount);
+    int32_t result = 0;
+    if (!ok && reportIfUnavailable != 0) {
+        K::ReportMessage(s.prepareSite, s.unavailable);
+        result = K::kTableUnavailable;
+    } else {
+        for (int i = 0; i < s.tableCount; ++i)
+            tables[i] = *HandleOf(s, g, i);
+    }
+    StoreAvailable(available, ok);
+    return result;
+}
+
+int32_t Unprepare(const TableService& s) {
+    K_Globals& g = Kp_G;
+    if (!Usable(s, g)) return Kp_ReportErr(s.unprepareSite, K_ErrUnrequestedService, s.context);
+    if (!CountUnprepare(g.*s.prepareCount)) K::ReportMessage(s.unprepareSite, s.unbalanced);
+    return 0;
 }
 
 }  // namespace
 
 namespace K {
 
-int32_t StartFastTrig(K_Globals& g) {
-    const Handle trig = host::AllocateHandle(ReportNumber(kSiteTrigTableAlloc),
-                                             host::Lookup(kMsgFastTableName), kTrigTableBytes);
-    g.trigTable = trig;
-    if (trig == nullptr) return kTableUnavailable;
-    FillTrig(static_cast<float*>(*trig));
-    return 0;
-}
+const TableService kFastTrigService = {
+    K_ServiceFastTrig,
+    1,
+    {&K_Globals::trigTable, nullptr},
+    &K_Globals::trigPrepareCount,
+    kTrigTableEntries * sizeof(float),
+    [](void* const (&tables)[kMaxTables]) { FillTrig(static_cast<float*>(tables[0])); },
+    kSiteTrigTableAlloc,
+    kSiteFastTrig,
+    kSiteFastTrig,
+    kCtxFastTrig,
+    kMsgFastTrigUnavailable,
+    kMsgFastTrigUnprepare,
+};
 
-int32_t StartFastCharMath(K_Globals& g) {
-    const uint32_t report = ReportNumber(kSiteFcmdTableAlloc);
-    const Handle multiply =
-        host::AllocateHandle(report, host::Lookup(kMsgFastTableName), kCharMathTableBytes);
-    g.multiplyTable = multiply;
-    g.divideTable = nullptr;
-    if (multiply == nullptr) return kTableUnavailable;
-    const Handle divide =
-        host::AllocateHandle(report, host::Lookup(kMsgFastTableName), kCharMathTableBytes);
-    if (divide == nullptr) {
-        StopFastCharMath(g);
-        return kTableUnavailable;
+const TableService kFastCharMathService = {
+    K_ServiceFastCharMath,
+    2,
+    {&K_Globals::multiplyTable, &K_Globals::divideTable},
+    &K_Globals::charMathPrepareCount,
+    kCharMathTableBytes,
+    [](void* const (&tables)[kMaxTables]) {
+        FillMultiply(static_cast<unsigned char*>(tables[0]));
+        FillDivide(static_cast<unsigned char*>(tables[1]));
+    },
+    kSiteFcmdTableAlloc,
+    kSitePrepareFcmd,
+    kSiteUnprepareFcmd,
+    kCtxFastCharMath,
+    kMsgFastCharMathUnavailable,
+    kMsgFcmdUnprepare,
+};
+
+int32_t StartTables(const TableService& s, K_Globals& g) {
+    for (int i = 0; i < s.tableCount; ++i)
+        HandleOf(s, g, i) = nullptr;
+    Handle handles[kMaxTables] = {};
+    for (int i = 0; i < s.tableCount; ++i) {
+        handles[i] = host::AllocateHandle(ReportNumber(s.allocateSite),
+                                          MessageText(kMsgFastTableName), s.tableBytes);
+        HandleOf(s, g, i) = handles[i];
+        if (handles[i] == nullptr) {
+            StopTables(s, g);
+            return kTableUnavailable;
+        }
     }
-    g.divideTable = divide;
-    FillCharMath(multiply, divide);
+    Fill(s, handles);
     return 0;
 }
 
-void StopFastTrig(K_Globals& g) {
-    if (g.trigTable != nullptr) host::FreeHandle(g.trigTable);
-    g.trigTable = nullptr;
+void StopTables(const TableService& s, K_Globals& g) {
+    for (int i = 0; i < s.tableCount; ++i) {
+        if (HandleOf(s, g, i) != nullptr) host::FreeHandle(HandleOf(s, g, i));
+        HandleOf(s, g, i) = nullptr;
+    }
 }
 
-void StopFastCharMath(K_Globals& g) {
-    if (g.multiplyTable != nullptr) host::FreeHandle(g.multiplyTable);
-    g.multiplyTable = nullptr;
-    if (g.divideTable != nullptr) host::FreeHandle(g.divideTable);
-    g.divideTable = nullptr;
+void ForgetTables(const TableService& s, K_Globals& g) {
+    for (int i = 0; i < s.tableCount; ++i)
+        HandleOf(s, g, i) = nullptr;
 }
 
 }  // namespace K
@@ -136,80 +210,27 @@ void StopFastCharMath(K_Globals& g) {
 K_API int32_t K_PrepareFCMD(unsigned char reportIfUnavailable, unsigned char noRebuild,
                             unsigned char* available, unsigned char** multiplyTable,
                             unsigned char** divideTable) {
-    if (multiplyTable != nullptr) *multiplyTable = nullptr;
-    if (divideTable != nullptr) *divideTable = nullptr;
-    K_Globals& g = Kp_G;
-    if ((g.services & K_ServiceFastCharMath) == 0 || g.multiplyTable == nullptr ||
-        g.divideTable == nullptr) {
-        StoreAvailable(available, false);
-        return Kp_ReportErr(K::kSitePrepareFcmd, K_ErrUnrequestedService, K::kCtxFastCharMath);
-    }
-    bool ok = true;
-    if (g.charMathPrepareCount == 0 && (Discarded(g.multiplyTable) || Discarded(g.divideTable))) {
-        ok = noRebuild == 0 && RebuildCharMath(g);
-    }
-    // A table discarded while counted cannot be rebuilt under its readers; say so rather than
-    // hand out a null table as available.
-    ok = ok && !Discarded(g.multiplyTable) && !Discarded(g.divideTable);
-    CountPrepare(g.charMathPrepareCount);
-    int32_t result = 0;
-    if (!ok && reportIfUnavailable != 0) {
-        K::host::ReportErrString(K::ReportNumber(K::kSitePrepareFcmd),
-                                 K::host::Lookup(K::kMsgFastCharMathUnavailable));
-        result = K::kTableUnavailable;
-    } else {
-        if (multiplyTable != nullptr)
-            *multiplyTable = static_cast<unsigned char*>(*g.multiplyTable);
-        if (divideTable != nullptr) *divideTable = static_cast<unsigned char*>(*g.divideTable);
-    }
-    StoreAvailable(available, ok);
+    void* tables[K::kMaxTables] = {};
+    const int32_t result =
+        Prepare(K::kFastCharMathService, reportIfUnavailable, noRebuild, available, tables);
+    if (multiplyTable != nullptr) *multiplyTable = static_cast<unsigned char*>(tables[0]);
+    if (divideTable != nullptr) *divideTable = static_cast<unsigned char*>(tables[1]);
     return result;
 }
 
 K_API int32_t K_PrepareFTrig(unsigned char reportIfUnavailable, unsigned char noRebuild,
                              unsigned char* available, float** trigTable) {
-    if (trigTable != nullptr) *trigTable = nullptr;
-    K_Globals& g = Kp_G;
-    if ((g.services & K_ServiceFastTrig) == 0 || g.trigTable == nullptr) {
-        StoreAvailable(available, false);
-        return Kp_ReportErr(K::kSiteFastTrig, K_ErrUnrequestedService, K::kCtxFastTrig);
-    }
-    bool ok = true;
-    if (g.trigPrepareCount == 0 && Discarded(g.trigTable)) ok = noRebuild == 0 && RebuildTrig(g);
-    ok = ok && !Discarded(g.trigTable);
-    CountPrepare(g.trigPrepareCount);
-    int32_t result = 0;
-    if (!ok && reportIfUnavailable != 0) {
-        K::host::ReportErrString(K::ReportNumber(K::kSiteFastTrig),
-                                 K::host::Lookup(K::kMsgFastTrigUnavailable));
-        result = K::kTableUnavailable;
-    } else if (trigTable != nullptr) {
-        *trigTable = static_cast<float*>(*g.trigTable);
-    }
-    StoreAvailable(available, ok);
+    void* tables[K::kMaxTables] = {};
+    const int32_t result =
+        Prepare(K::kFastTrigService, reportIfUnavailable, noRebuild, available, tables);
+    if (trigTable != nullptr) *trigTable = static_cast<float*>(tables[0]);
     return result;
 }
 
 K_API int32_t K_UnprepareFCMD(void) {
-    K_Globals& g = Kp_G;
-    if ((g.services & K_ServiceFastCharMath) == 0 || g.multiplyTable == nullptr ||
-        g.divideTable == nullptr) {
-        return Kp_ReportErr(K::kSiteUnprepareFcmd, K_ErrUnrequestedService, K::kCtxFastCharMath);
-    }
-    if (!CountUnprepare(g.charMathPrepareCount)) {
-        K::host::ReportErrString(K::ReportNumber(K::kSiteUnprepareFcmd),
-                                 K::host::Lookup(K::kMsgFcmdUnprepare));
-    }
-    return 0;
+    return Unprepare(K::kFastCharMathService);
 }
 
 K_API int32_t K_UnprepareFTrig(void) {
-    K_Globals& g = Kp_G;
-    if ((g.services & K_ServiceFastTrig) == 0 || g.trigTable == nullptr)
-        return Kp_ReportErr(K::kSiteFastTrig, K_ErrUnrequestedService, K::kCtxFastTrig);
-    if (!CountUnprepare(g.trigPrepareCount)) {
-        K::host::ReportErrString(K::ReportNumber(K::kSiteFastTrig),
-                                 K::host::Lookup(K::kMsgFastTrigUnprepare));
-    }
-    return 0;
+    return Unprepare(K::kFastTrigService);
 }

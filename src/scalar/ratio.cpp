@@ -3,8 +3,8 @@
 
 #include "K/scalar.h"
 #include "frame/messages.h"
+#include "frame/reports.h"
 #include "frame/sites.h"
-#include "host/host.h"
 #include "scalar/wrap.h"
 
 namespace {
@@ -295,8 +295,8 @@ K_API int32_t K_ClipRatio(const K_Ratio* x, const K_Ratio* lo, const K_Ratio* hi
     int32_t order = 0;
     if (const int32_t code = Compare(low, high, &order)) return code;
     if (order > 0) {
-        return K::host::ReportVexoErrString(K::ReportNumber(K::kSiteClipRatio), kLegacyInvalidRange,
-                                            K::host::Lookup(K::kMsgInvalidRationalRange));
+        return K::ReportLegacy(K::kSiteClipRatio, kLegacyInvalidRange,
+                               K::MessageText(K::kMsgInvalidRationalRange));
     }
     int32_t code = Compare(value, low, &order);
     if (code == K_ErrNone && order <= 0) {
