@@ -61,7 +61,12 @@ void checkInverse(const K_Matrix3& m) {
     K_Matrix3 product = inverse;
     K_ConcatMatrix(&m, &product);
     const K_Matrix3 identity{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
-    FUZZ_CHECK(K_EqualMatrixWithinEpsilon(product, identity, 1e-13 * condition + 1e-13));
+    // K_EqualMatrixWithinEpsilon would let a NaN element through.
+    const double tolerance = 1e-13 * condition + 1e-13;
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j)
+            FUZZ_CHECK(std::fabs(product.m[i][j] - identity.m[i][j]) <= tolerance);
+    }
 }
 
 void checkBuilders(const K_Matrix3& m, kfuzz::Input& in) {

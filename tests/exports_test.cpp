@@ -1,5 +1,5 @@
-// The dynamic symbol table of libK.so: every export present, nothing of the host's libraries,
-// nothing else of ours.
+// The dynamic symbol table of libK.so: our names are exactly the listed exports, nothing of the
+// host's libraries is in it, and nothing else of ours.
 #include <cxxabi.h>
 
 #include <cstdio>
@@ -65,11 +65,18 @@ bool isToolchainSymbol(const std::string& name) {
     return false;
 }
 
-TEST(Exports, EveryFlatAndTypedExportIsInTheDynamicSymbolTable) {
+// Both directions: a listed export that is missing, and one of our names that nobody listed (an
+// internal helper that lost its hidden visibility, or a new export without its line).
+TEST(Exports, TheLibrarysNamesAreExactlyTheListedExports) {
     const auto symbols = definedSymbols(K_LIBRARY_PATH);
     ASSERT_FALSE(symbols.empty()) << "nm found nothing in " << K_LIBRARY_PATH;
-    for (const auto& name : expectedExports())
-        EXPECT_EQ(symbols.count(name), 1u) << name;
+    const auto listed = expectedExports();
+    for (const auto& name : listed)
+        EXPECT_EQ(symbols.count(name), 1u) << "listed but not exported: " << name;
+    for (const auto& name : symbols) {
+        if (!isOurs(name)) continue;
+        EXPECT_EQ(listed.count(name), 1u) << "exported but not listed: " << name;
+    }
 }
 
 TEST(Exports, NothingOfTheHostLibrariesIsCompiledIn) {

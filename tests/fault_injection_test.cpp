@@ -1,5 +1,6 @@
 // Every allocation the library makes fails in turn: each call answers with its documented code,
 // nothing stays allocated, and the library starts again cleanly afterwards.
+#include <iterator>
 #include <vector>
 
 #include "K/K.h"
@@ -43,23 +44,38 @@ std::vector<Step> runLifetime() {
 
 class FaultInjection : public LibraryTest {};
 
-TEST_F(FaultInjection, EveryAllocationSiteFailsCleanly) {
+// The codes of the lifetime's steps when one allocation fails, in the order the allocations
+// happen: a table at start-up fails the birth (the rest never runs); a rebuilt table fails the
+// prepare that asked to be told, and nothing else.
+const struct {
+    const char* allocation;
+    std::vector<int32_t> codes;  // birth, prepare and unprepare FCMD, FTrig, death
+} kFailures[] = {
+    {"trig table at birth", {4}},
+    {"multiply table at birth", {4}},
+    {"divide table at birth", {4}},
+    {"multiply table rebuilt", {0, 4, 0, 0, 0, 0}},
+    {"divide table rebuilt", {0, 4, 0, 0, 0, 0}},
+    {"trig table rebuilt", {0, 0, 0, 4, 0, 0}},
+};
+
+TEST_F(FaultInjection, EveryAllocationSiteFailsWithItsOwnCode) {
     const size_t liveBefore = WTest_LiveHandles();
     WTest_ResetAllocations();
     for (const Step& s : runLifetime())
         ASSERT_EQ(s.code, 0) << s.name;
-    const uint64_t sites = WTest_AllocationCount();
-    ASSERT_EQ(sites, 6u) << "three tables at start-up and three rebuilt";
+    ASSERT_EQ(WTest_AllocationCount(), std::size(kFailures));
     Kp_G = K_Globals{};
 
-    for (uint64_t failing = 0; failing < sites; ++failing) {
-        SCOPED_TRACE(testing::Message() << "allocation " << failing << " fails");
+    for (size_t failing = 0; failing < std::size(kFailures); ++failing) {
+        const auto& expected = kFailures[failing];
+        SCOPED_TRACE(expected.allocation);
         WTest_ResetAllocations();
         WTest_FailAllocation(static_cast<int64_t>(failing));
-        for (const Step& s : runLifetime()) {
-            // Out of memory is 4, for the start-up and for a prepare that asked to be told.
-            EXPECT_TRUE(s.code == 0 || s.code == 4) << s.name << " returned " << s.code;
-        }
+        const std::vector<Step> steps = runLifetime();
+        ASSERT_EQ(steps.size(), expected.codes.size());
+        for (size_t i = 0; i < steps.size(); ++i)
+            EXPECT_EQ(steps[i].code, expected.codes[i]) << steps[i].name;
         if (ktest::isBorn()) K_Death();
         EXPECT_EQ(WTest_LiveHandles(), liveBefore);
         EXPECT_EQ(WTest_LiveTrackedBlocks(), 0u);

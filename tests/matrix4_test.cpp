@@ -397,15 +397,25 @@ TEST_F(Inverse4, NaNIsNotSingular) {
     EXPECT_TRUE(WTest_Reports().empty());
 }
 
+// Every well-conditioned input is inverted, and its inverse times it is the identity: an inverse
+// that called everything singular, or answered NaN, fails here.
 TEST_F(Inverse4, TimesTheMatrixIsNearTheIdentity) {
     std::mt19937_64 rng(12);
+    int wellConditioned = 0, inverted = 0;
     for (int n = 0; n < 500; ++n) {
         const K_Matrix4 m = randomMatrix(rng);
         K_Matrix4 inverse, p;
-        if (K_InverseMatrix4Quiet(&m, &inverse, nullptr) != 0) continue;
+        const int32_t code = K_InverseMatrix4Quiet(&m, &inverse, nullptr);
+        // Entries up to 10 in magnitude: a determinant of 10 or more keeps the condition modest.
+        if (!(std::fabs(oracleDeterminant(m)) >= 10.0)) continue;
+        ++wellConditioned;
+        if (code != K_ErrNone) continue;
+        ++inverted;
         K_ConcatMatrix4(&m, &inverse, &p);
-        EXPECT_TRUE(K_EqualMatrixWithinEpsilon(p, identity(), 1e-6));
+        EXPECT_TRUE(ktest::elementsNear(identity(), p, 1e-6));
     }
+    EXPECT_GE(wellConditioned, 475);
+    EXPECT_EQ(inverted, wellConditioned);
 }
 
 TEST_F(Inverse4, NormalMatrixIsTheTransposedInverse) {
@@ -553,7 +563,7 @@ TEST_F(Rotate4, OrderedRotationsEqualTheFixedAxisProduct) {
         K_Matrix4 ordered = start, plus = start;
         EXPECT_EQ(K_RotateMatrix4XYZ(ax, ay, az, &ordered), 0);
         EXPECT_EQ(K_RotateMatrix4XYZPlus(ax, ay, az, 1, &plus), 0);
-        EXPECT_TRUE(K_EqualMatrixWithinEpsilon(ordered, fixed, 1e-13));
+        EXPECT_TRUE(ktest::elementsNear(fixed, ordered, 1e-13));
         EXPECT_TRUE(sameBytes(plus, ordered)) << "a nonzero flag is the plain form";
     }
     EXPECT_TRUE(WTest_Reports().empty());
@@ -576,7 +586,7 @@ TEST_F(Rotate4, OwnAxesFormRotatesBeforeTheMatrix) {
         K_Matrix4 own = q, expected;
         K_RotateMatrix4XYZPlus(ax, ay, az, 0, &own);
         K_ConcatMatrix4(&appended, &q, &expected);  // Rz·Ry·Rx·Q
-        EXPECT_TRUE(K_EqualMatrixWithinEpsilon(own, expected, 1e-13));
+        EXPECT_TRUE(ktest::elementsNear(expected, own, 1e-13));
     }
 }
 

@@ -46,6 +46,14 @@ K_Matrix3 product(const K_Matrix3& b, const K_Matrix3& a) {
     return p;
 }
 
+// By cofactors along row 0, independently of the library's elimination.
+double determinant(const K_Matrix3& a) {
+    const auto& m = a.m;
+    return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+           m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+           m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+}
+
 K_Matrix3 randomMatrix(std::mt19937_64& rng) {
     std::uniform_real_distribution<double> d(-10.0, 10.0);
     K_Matrix3 m;
@@ -182,17 +190,26 @@ TEST_F(Inverse3, ExactCasesIncludingPivoting) {
     }
 }
 
+// Every well-conditioned input is inverted, and its inverse times it is the identity: an inverse
+// that called everything singular, or answered NaN, fails here.
 TEST_F(Inverse3, TimesTheMatrixIsNearTheIdentity) {
     std::mt19937_64 rng(11);
+    int wellConditioned = 0, inverted = 0;
     for (int n = 0; n < 1000; ++n) {
         const K_Matrix3 m = randomMatrix(rng);
         K_Matrix3 inverse;
-        if (K_InverseMatrixQuiet(&m, &inverse, nullptr) != 0) continue;
+        const int32_t code = K_InverseMatrixQuiet(&m, &inverse, nullptr);
+        // Entries up to 10 in magnitude: a determinant of 1 or more keeps the condition modest.
+        if (!(std::fabs(determinant(m)) >= 1.0)) continue;
+        ++wellConditioned;
+        if (code != K_ErrNone) continue;
+        ++inverted;
         K_Matrix3 p = inverse;
         K_ConcatMatrix(&m, &p);
-        // Tolerance scaled by the condition of a random matrix of this size.
-        EXPECT_TRUE(K_EqualMatrixWithinEpsilon(p, identity(), 1e-6));
+        EXPECT_TRUE(ktest::elementsNear(identity(), p, 1e-6));
     }
+    EXPECT_GE(wellConditioned, 950);
+    EXPECT_EQ(inverted, wellConditioned);
 }
 
 TEST_F(Inverse3, InPlaceEqualsOutOfPlace) {

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "JRNLTest.h"
@@ -25,6 +27,25 @@ inline uint64_t bits(double d) {
 template <class Record>
 bool sameBytes(const Record& a, const Record& b) {
     return std::memcmp(&a, &b, sizeof(Record)) == 0;
+}
+
+// Every element of `actual` within `tolerance` of `expected`, for any record with an `m` array of
+// rows. A NaN on either side fails, where K_EqualMatrixWithinEpsilon lets it through by contract.
+template <class Matrix>
+::testing::AssertionResult elementsNear(const Matrix& expected, const Matrix& actual,
+                                        double tolerance) {
+    constexpr size_t kRows = std::extent_v<decltype(expected.m), 0>;
+    constexpr size_t kColumns = std::extent_v<decltype(expected.m), 1>;
+    for (size_t i = 0; i < kRows; ++i) {
+        for (size_t j = 0; j < kColumns; ++j) {
+            if (!(std::fabs(actual.m[i][j] - expected.m[i][j]) <= tolerance)) {
+                return ::testing::AssertionFailure()
+                       << "element (" << i << ", " << j << ") is " << actual.m[i][j] << ", not "
+                       << expected.m[i][j] << " within " << tolerance;
+            }
+        }
+    }
+    return ::testing::AssertionSuccess();
 }
 
 // Starts each test with an empty journal, no allocation faults and the default reporter results.
