@@ -1,6 +1,7 @@
-// Rectangles and points in every width: an output that is also an input gives the result it
-// gives apart from them, a reported intersection lies inside both rectangles, the point test
-// and op 7 agree with their definitions, and moves undo exactly through the wrap-around.
+// Rectangles and points in every width: an output that is also an input, or a corner of it,
+// gives the result it gives apart from them, a reported intersection lies inside both
+// rectangles, the point test and op 7 agree with their definitions, and moves undo exactly
+// through the wrap-around.
 #include <cmath>
 #include <cstring>
 
@@ -88,6 +89,12 @@ void checkRect16(kfuzz::Input& in) {
     int16_t angle = -1;
     K_PtToAngle(&a, pt, &angle);
     FUZZ_CHECK(angle >= 0 && angle <= 360);
+
+    // Spanned from its own corners and written over itself, as from copies of them.
+    K_Rect spanned, inPlace = a;
+    K_Pt2Rect(&K_TopLeft(a), &K_BottomRight(a), &spanned);
+    K_Pt2Rect(&K_TopLeft(inPlace), &K_BottomRight(inPlace), &inPlace);
+    FUZZ_CHECK(same(inPlace, spanned));
 
     const int16_t dh = in.edgyI16(), dv = in.edgyI16();
     K_Rect moved = a;
