@@ -143,7 +143,7 @@ int32_t Unprepare(const TableService& s) {
 
 namespace K {
 
-const TableService kFastTrigService = {
+constexpr TableService kFastTrigService = {
     K_ServiceFastTrig,
     1,
     {&K_Globals::trigTable, nullptr},
@@ -158,7 +158,7 @@ const TableService kFastTrigService = {
     kMsgFastTrigUnprepare,
 };
 
-const TableService kFastCharMathService = {
+constexpr TableService kFastCharMathService = {
     K_ServiceFastCharMath,
     2,
     {&K_Globals::multiplyTable, &K_Globals::divideTable},
