@@ -35,6 +35,29 @@ TEST_F(HostLibs, ReportersJournalEveryCallInOrder) {
     EXPECT_EQ(r[4].text, "boom");
 }
 
+// The journal as a C caller reads it: the C++ view's fields, the text cut to the buffer.
+TEST_F(HostLibs, CopyReportCutsTheTextAndStopsAtTheEnd) {
+    Wp_ReportErrString(0x110023, 8, "unable to invert matrix.");
+    Wp_ReportVexoErrString(0x110005, 4, 3, nullptr);
+    ASSERT_EQ(WTest_ReportCount(), 2u);
+
+    uint32_t number = 0;
+    int32_t level = 0;
+    char text[7];
+    ASSERT_TRUE(WTest_CopyReport(0, &number, &level, text, sizeof text));
+    EXPECT_EQ(number, 0x110023u);
+    EXPECT_EQ(level, 8);
+    EXPECT_STREQ(text, "unable");
+    ASSERT_TRUE(WTest_CopyReport(1, nullptr, &level, text, sizeof text));
+    EXPECT_EQ(level, 4);
+    EXPECT_STREQ(text, "") << "a report without text";
+
+    std::memcpy(text, "intact", sizeof text);
+    EXPECT_FALSE(WTest_CopyReport(2, &number, &level, text, sizeof text));
+    EXPECT_TRUE(WTest_CopyReport(0, nullptr, nullptr, text, 0));
+    EXPECT_STREQ(text, "intact") << "nothing written past the journal or into an empty buffer";
+}
+
 TEST_F(HostLibs, LoggingBufferBelongsToTheThread) {
     char* mine = Wp_GetThreadLoggingBuffer();
     char* theirs = nullptr;

@@ -1,7 +1,14 @@
 // The host's log library.
 #pragma once
 
-#include <cstdint>
+#include <stdint.h>
 
-extern "C" int32_t JRNL_Log(int32_t number, const char* module, const char* event,
-                            const char* text);
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+int32_t JRNL_Log(int32_t number, const char* module, const char* event, const char* text);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -190,7 +191,27 @@ std::vector<WTest_Report> WTest_Reports() {
     return state().reports;
 }
 
-void WTest_ClearReports() {
+size_t WTest_ReportCount(void) {
+    std::lock_guard lock(state().mutex);
+    return state().reports.size();
+}
+
+bool WTest_CopyReport(size_t index, uint32_t* reportNumber, int32_t* level, char* text,
+                      size_t textSize) {
+    std::lock_guard lock(state().mutex);
+    if (index >= state().reports.size()) return false;
+    const WTest_Report& r = state().reports[index];
+    if (reportNumber != nullptr) *reportNumber = r.reportNumber;
+    if (level != nullptr) *level = r.level;
+    if (text != nullptr && textSize > 0) {
+        const size_t n = std::min(r.text.size(), textSize - 1);
+        std::memcpy(text, r.text.data(), n);
+        text[n] = '\0';
+    }
+    return true;
+}
+
+void WTest_ClearReports(void) {
     std::lock_guard lock(state().mutex);
     state().reports.clear();
 }

@@ -1,16 +1,25 @@
 // The host's utility library W: error reports, the thread's last error and logging buffer, the
-// localized-string cache, memory handles and tracked allocation.
+// localized-string cache, memory handles and tracked allocation. C reads the C interface; the
+// exception translator and the tracked allocator are C++.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
 #include <exception>
+#endif
 
 // The address of a variable that holds the block's address; the block may be discarded, which
 // leaves the variable null while the handle itself stays valid.
 typedef void** W_Handle;
 
+// Bytes of the logging buffer of each thread.
+#define W_LoggingBufferSize 256
+
+#ifdef __cplusplus
 extern "C" {
+#endif
 
 int32_t Wp_SetThreadLastError(int32_t err);
 // A text buffer of the calling thread, at least W_LoggingBufferSize bytes.
@@ -25,9 +34,9 @@ const char* W_ZLookupLStrCache(void* table, int32_t index, int32_t, int32_t);
 W_Handle W_AllocateHandle(uint32_t reportNumber, const char* name, size_t size);
 W_Handle W_AllocateHandleQuiet(size_t size);
 int32_t W_FreeHandle(W_Handle handle);
-}
 
-inline constexpr size_t W_LoggingBufferSize = 256;
+#ifdef __cplusplus
+}
 
 int32_t W_TranslateAndReportException(const std::exception& e);
 
@@ -36,3 +45,4 @@ struct W_MemTrackedObject {
     static void* TrackedNew(size_t size, bool flag);
     static void TrackedDelete(void* p);
 };
+#endif

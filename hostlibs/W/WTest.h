@@ -1,13 +1,35 @@
 // Test controls of the W stand-in: its journal of reports and its allocator's faults. Not part of
-// the host's library; tests and fuzz targets only.
+// the host's library; tests, fuzz targets and examples only. C reads the journal through
+// WTest_ReportCount and WTest_CopyReport; the rest is C++.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
 #include <string>
 #include <vector>
+#else
+#include <stdbool.h>
+#endif
 
 #include "W.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// The number of reports in the journal.
+size_t WTest_ReportCount(void);
+// Report `index` of the journal (0 the oldest): its report number, level and text, the text cut
+// to fit `textSize` bytes with its terminating zero ("" for a report without text). Any output
+// may be null. False, writing nothing, when the journal has no such report.
+bool WTest_CopyReport(size_t index, uint32_t* reportNumber, int32_t* level, char* text,
+                      size_t textSize);
+void WTest_ClearReports(void);
+
+#ifdef __cplusplus
+}
 
 enum class WTest_Reporter {
     ReportError,          // Wp_ReportError: the text is the logging buffer's
@@ -28,7 +50,6 @@ struct WTest_Report {
 
 // The journal, in call order, across all threads.
 std::vector<WTest_Report> WTest_Reports();
-void WTest_ClearReports();
 
 // Every call into W's interface counts (test controls do not).
 uint64_t WTest_CallCount();
@@ -55,3 +76,4 @@ size_t WTest_LiveTrackedBlocks();
 // Frees a handle's block and leaves its variable null, as the real library may when memory runs
 // low. Returns false if the handle is not live.
 bool WTest_DiscardBlock(W_Handle handle);
+#endif

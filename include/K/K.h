@@ -1,4 +1,4 @@
-// Everything K offers.
+// Everything K offers: the flat face in C, both faces in C++.
 #pragma once
 
 #include "K/export.h"

@@ -1,39 +1,43 @@
 // The library frame: error codes, the reporter and the message table.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
+#include <stddef.h>
+#include <stdint.h>
+
+#ifndef __cplusplus
+#include <assert.h>  // static_assert
+#endif
 
 #include "K/export.h"
 
 // Error codes. 0 is success and always will be; the flat functions return these, the typed face
 // throws them as `long`.
-inline constexpr int32_t K_ErrNone = 0;
-inline constexpr int32_t K_ErrOverflow = 4354;              // arithmetic overflow
-inline constexpr int32_t K_ErrUnderflow = 4355;             // arithmetic underflow
-inline constexpr int32_t K_ErrDivideByZero = 4356;          // division by zero
-inline constexpr int32_t K_ErrUnrequestedService = 4357;    // math service not started by K_Birth
-inline constexpr int32_t K_ErrZeroDenominator = 4358;       // a ratio with denominator 0
-inline constexpr int32_t K_ErrCannotInvert = 4359;          // singular matrix
-inline constexpr int32_t K_ErrCannotDecompose = 4360;       // matrix cannot be decomposed
-inline constexpr int32_t K_ErrCannotCalcNormal = 4361;      // no normal vector
-inline constexpr int32_t K_ErrCannotIntersectPlane = 4362;  // ray parallel to plane
-inline constexpr int32_t K_ErrZeroVector = 4363;            // reserved: normalizing a zero vector
-inline constexpr int32_t K_ErrHomogeneousWZero = 4364;      // divide by a homogeneous W of 0
+#define K_ErrNone 0
+#define K_ErrOverflow 4354              // arithmetic overflow
+#define K_ErrUnderflow 4355             // arithmetic underflow
+#define K_ErrDivideByZero 4356          // division by zero
+#define K_ErrUnrequestedService 4357    // math service not started by K_Birth
+#define K_ErrZeroDenominator 4358       // a ratio with denominator 0
+#define K_ErrCannotInvert 4359          // singular matrix
+#define K_ErrCannotDecompose 4360       // matrix cannot be decomposed
+#define K_ErrCannotCalcNormal 4361      // no normal vector
+#define K_ErrCannotIntersectPlane 4362  // ray parallel to plane
+#define K_ErrZeroVector 4363            // reserved: normalizing a zero vector
+#define K_ErrHomogeneousWZero 4364      // divide by a homogeneous W of 0
 
 // The message table record handed to the utility library's string cache. Each entry is a key
 // "$$$/QV/K/LStr/NNNN=default text" followed by three words owned by the cache.
-struct K_MessageTableEntry {
+typedef struct K_MessageTableEntry {
     const char* key;
     uint64_t cache[3];
-};
+} K_MessageTableEntry;
 
-struct K_MessageTable {
+typedef struct K_MessageTable {
     const char* module;            // "K"
     uint64_t count;                // 42 messages plus the closing entry
     K_MessageTableEntry* entries;  // the last one has a null key
     uint64_t reserved;
-};
+} K_MessageTable;
 
 static_assert(sizeof(K_MessageTableEntry) == 32, "the string cache reads four 64-bit words");
 static_assert(offsetof(K_MessageTableEntry, cache) == 8, "the key pointer comes first");
@@ -61,15 +65,15 @@ K_API int32_t Kp_ReportErr(uint16_t site, int32_t code, int16_t context);
 // the prepare and unprepare calls of the fast tables, takes a lock: the host serialises them.
 
 // Both born marks hold this while the library is born.
-inline constexpr uint32_t K_BornMark = 0x27182818;
+#define K_BornMark 0x27182818u
 
 // Service bits of K_Birth's flags and of the services mask. Other bits are ignored.
-inline constexpr uint32_t K_ServiceBasic = 0x1;         // nothing to start or stop
-inline constexpr uint32_t K_ServiceFastTrig = 0x2;      // the quarter-sine table
-inline constexpr uint32_t K_ServiceFastCharMath = 0x4;  // the 8-bit multiply and divide tables
-inline constexpr uint32_t K_ServiceGaussian = 0x8;      // not available: always reported
+#define K_ServiceBasic 0x1u         // nothing to start or stop
+#define K_ServiceFastTrig 0x2u      // the quarter-sine table
+#define K_ServiceFastCharMath 0x4u  // the 8-bit multiply and divide tables
+#define K_ServiceGaussian 0x8u      // not available: always reported
 
-struct K_Globals {
+typedef struct K_Globals {
     uint32_t bornMark1;
     uint32_t services;  // the services started by the last K_Birth
     uint64_t reserved1;
@@ -80,7 +84,7 @@ struct K_Globals {
     uint32_t bornMark2;
     uint16_t charMathPrepareCount;  // outstanding K_PrepareFCMD calls
     uint16_t trigPrepareCount;      // outstanding K_PrepareFTrig calls
-};
+} K_Globals;
 
 static_assert(sizeof(K_Globals) == 56, "K_GetGlobals and K_SetGlobals move exactly 56 bytes");
 static_assert(offsetof(K_Globals, bornMark1) == 0 && offsetof(K_Globals, services) == 4,

@@ -19,30 +19,34 @@
 // reproducible bit for bit. 3x3 builders take degrees, 4x4 operations radians.
 #pragma once
 
-#include <cstdint>
+#include <stdint.h>
+
+#ifndef __cplusplus
+#include <assert.h>  // static_assert
+#endif
 
 #include "K/export.h"
 #include "K/frame.h"
 #include "K/records.h"
 
-struct K_Matrix3 {
+typedef struct K_Matrix3 {
     double m[3][3];
-};
+} K_Matrix3;
 
-struct K_Matrix4 {
+typedef struct K_Matrix4 {
     double m[4][4];
-};
+} K_Matrix4;
 
 static_assert(sizeof(K_Matrix3) == 72, "K_Matrix3 is nine doubles and nothing else");
 static_assert(sizeof(K_Matrix4) == 128, "K_Matrix4 is sixteen doubles and nothing else");
 
 // Type codes of K_GetMatrixType.
-inline constexpr int32_t K_MatrixTypeIdentity = 0;
-inline constexpr int32_t K_MatrixTypeTranslate = 1;
-inline constexpr int32_t K_MatrixTypeScale = 2;
-inline constexpr int32_t K_MatrixTypeScaleTranslate = 3;
-inline constexpr int32_t K_MatrixTypeAffine = 4;  // rotation or skew present
-inline constexpr int32_t K_MatrixTypePerspective = 5;
+#define K_MatrixTypeIdentity 0
+#define K_MatrixTypeTranslate 1
+#define K_MatrixTypeScale 2
+#define K_MatrixTypeScaleTranslate 3
+#define K_MatrixTypeAffine 4  // rotation or skew present
+#define K_MatrixTypePerspective 5
 
 // None of these functions checks its pointers; all return 0 unless stated.
 
@@ -87,9 +91,11 @@ K_API int32_t K_Matrix3ToMatrix4(const K_Matrix3* m3, K_Matrix4* m4);
 // length (a similarity), that length becomes the z scale.
 K_API int32_t K_Matrix3ToMatrix4Uniform(const K_Matrix3* m3, K_Matrix4* m4);
 
+#ifdef __cplusplus
 // False at the first element (in storage order) where |a - b| > epsilon; a NaN difference or
 // epsilon never fails.
 K_CPP_API bool K_EqualMatrixWithinEpsilon(const K_Matrix3& a, const K_Matrix3& b, double epsilon);
+#endif
 
 // ---------------------------------------------------------------------------------------------
 // 4x4 matrices.
@@ -99,7 +105,7 @@ K_CPP_API bool K_EqualMatrixWithinEpsilon(const K_Matrix3& a, const K_Matrix3& b
 
 // Returned by K_RotateMatrix4 for an axis of zero length, after its report. A plain code, not
 // one of the K_Err codes.
-inline constexpr int32_t K_RotateMatrix4ZeroAxis = 3;
+#define K_RotateMatrix4ZeroAxis 3
 
 // matrix := identity; matrix := all zeros.
 K_API int32_t K_IdentityMatrix4(K_Matrix4* matrix);
@@ -156,12 +162,14 @@ K_API int32_t K_TranslateMatrix4(double tx, double ty, double tz, K_Matrix4* mat
 
 // matrix := change of basis with a, b, c as its first three columns, so p maps to
 // (p·a, p·b, p·c). The w components are ignored.
-K_API int32_t K_SetMatrix4CoB(const K_Vector4T<double>* a, const K_Vector4T<double>* b,
-                              const K_Vector4T<double>* c, K_Matrix4* matrix);
+K_API int32_t K_SetMatrix4CoB(const K_Vector4d* a, const K_Vector4d* b, const K_Vector4d* c,
+                              K_Matrix4* matrix);
 
 // *equal := 1 when all sixteen elements compare equal as doubles (+0 == -0, NaN != NaN), else 0.
 K_API int32_t K_EqualMatrix4(const K_Matrix4* a, const K_Matrix4* b, unsigned char* equal);
 
+#ifdef __cplusplus
 // False at the first element (in storage order) where |a - b| > epsilon; a NaN difference or
 // epsilon never fails, as in the 3x3 overload.
 K_CPP_API bool K_EqualMatrixWithinEpsilon(const K_Matrix4& a, const K_Matrix4& b, double epsilon);
+#endif

@@ -2,75 +2,84 @@
 // Fields are laid out in the order given; the layouts are part of the binary interface.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
 #include <type_traits>
+#else
+#include <assert.h>  // static_assert
+#endif
 
 // 16.16 fixed point: the value is the integer / 65536. 8.24 ("fix24"): the integer / 2^24.
 typedef int32_t K_Fixed;
 typedef int32_t K_Fix24;
 
 // Returned by the fixed-point operations on overflow or division by zero.
-inline constexpr K_Fixed K_FixedFailure = INT32_MIN;
+#define K_FixedFailure INT32_MIN
 
 // The only point with the vertical coordinate first. Passed by value it travels as one 32-bit
-// word, v in the low half. K_TopLeft and K_BottomRight hand out K_Points that are the halves of a
-// K_Rect; may_alias keeps the compiler from assuming that writes through them leave the K_Rect
-// unchanged.
-struct __attribute__((may_alias)) K_Point {
+// word, v in the low half. The halves of a K_Rect are K_Points (K_TopLeft and K_BottomRight in
+// C++, `(K_Point*)&rect` and `(K_Point*)&rect + 1` in C); may_alias keeps the compiler from
+// assuming that writes through them leave the K_Rect unchanged.
+typedef struct __attribute__((may_alias)) K_Point {
     int16_t v;
     int16_t h;
-};
+} K_Point;
 
-struct K_LPoint {
+typedef struct K_LPoint {
     int32_t x;
     int32_t y;
-};
+} K_LPoint;
 
-struct K_FixedPoint {
+typedef struct K_FixedPoint {
     K_Fixed x;
     K_Fixed y;
-};
+} K_FixedPoint;
 
 // Rectangles: the vertical axis grows downward (top < bottom); right and bottom are exclusive.
 // K_Rect is the only one with the vertical coordinate first, so its halves read as the K_Points
 // top-left and bottom-right.
-struct K_Rect {
+typedef struct K_Rect {
     int16_t top;
     int16_t left;
     int16_t bottom;
     int16_t right;
-};
+} K_Rect;
 
-struct K_LRect {
+typedef struct K_LRect {
     int32_t left;
     int32_t top;
     int32_t right;
     int32_t bottom;
-};
+} K_LRect;
 
-struct K_FixedRect {
+typedef struct K_FixedRect {
     K_Fixed left;
     K_Fixed top;
     K_Fixed right;
     K_Fixed bottom;
-};
+} K_FixedRect;
 
-struct K_FloatRect {
+typedef struct K_FloatRect {
     double left;
     double top;
     double right;
     double bottom;
-};
+} K_FloatRect;
 
 // Four values in the order K_SetWHRect receives them; nothing gives them a further meaning.
-struct K_WHRect {
+typedef struct K_WHRect {
     int16_t a;
     int16_t b;
     int16_t c;
     int16_t d;
-};
+} K_WHRect;
 
+// Two-, three- and four-component vectors. C++ has them as templates over the component type; the
+// flat face names the double and float ones K_Vector2d, K_Vector3d, K_Vector4d and K_Vector2f,
+// which C declares as plain structs of the same layout (asserted below for both languages).
+#ifdef __cplusplus
 template <class T>
 struct K_Vector2T {
     T x;
@@ -105,8 +114,6 @@ struct K_Vector4T {
     constexpr explicit K_Vector4T(const K_Vector3T<T>& p) : x(p.x), y(p.y), z(p.z), w(T(1)) {}
 };
 
-// Names for the double and float vectors that flat signatures use; the same records as the
-// templates.
 typedef K_Vector2T<double> K_Vector2d;
 typedef K_Vector3T<double> K_Vector3d;
 typedef K_Vector4T<double> K_Vector4d;
@@ -120,12 +127,36 @@ struct PointT {
     T y;
 };
 }  // namespace framekit::geom
+#else
+typedef struct K_Vector2d {
+    double x;
+    double y;
+} K_Vector2d;
+
+typedef struct K_Vector3d {
+    double x;
+    double y;
+    double z;
+} K_Vector3d;
+
+typedef struct K_Vector4d {
+    double x;
+    double y;
+    double z;
+    double w;
+} K_Vector4d;
+
+typedef struct K_Vector2f {
+    float x;
+    float y;
+} K_Vector2f;
+#endif
 
 // num / den. The sign lives in the numerator; a zero denominator is invalid.
-struct K_Ratio {
+typedef struct K_Ratio {
     int32_t num;
     uint32_t den;
-};
+} K_Ratio;
 
 // Layouts are shared byte for byte with callers and with a second loaded instance.
 static_assert(sizeof(K_Point) == 4 && offsetof(K_Point, v) == 0 && offsetof(K_Point, h) == 2,
@@ -151,17 +182,26 @@ static_assert(sizeof(K_WHRect) == 8 && offsetof(K_WHRect, b) == 2 && offsetof(K_
                   offsetof(K_WHRect, d) == 6,
               "K_WHRect holds four 16-bit values in order");
 static_assert(sizeof(K_Ratio) == 8 && offsetof(K_Ratio, den) == 4, "K_Ratio is num, den");
-static_assert(sizeof(K_Vector2T<double>) == 16 && offsetof(K_Vector2T<double>, y) == 8,
-              "K_Vector2T<double> is x, y");
-static_assert(sizeof(K_Vector2T<float>) == 8 && offsetof(K_Vector2T<float>, y) == 4,
-              "K_Vector2T<float> is x, y");
-static_assert(sizeof(K_Vector3T<double>) == 24 && offsetof(K_Vector3T<double>, z) == 16,
-              "K_Vector3T<double> is x, y, z");
-static_assert(sizeof(K_Vector4T<double>) == 32 && offsetof(K_Vector4T<double>, w) == 24,
-              "K_Vector4T<double> is x, y, z, w");
+// The same numbers in C and in C++: a C caller's vectors are the records the C++ face uses.
+static_assert(sizeof(K_Vector2d) == 16 && offsetof(K_Vector2d, x) == 0 &&
+                  offsetof(K_Vector2d, y) == 8,
+              "K_Vector2d is x, y as doubles");
+static_assert(sizeof(K_Vector3d) == 24 && offsetof(K_Vector3d, x) == 0 &&
+                  offsetof(K_Vector3d, y) == 8 && offsetof(K_Vector3d, z) == 16,
+              "K_Vector3d is x, y, z as doubles");
+static_assert(sizeof(K_Vector4d) == 32 && offsetof(K_Vector4d, x) == 0 &&
+                  offsetof(K_Vector4d, y) == 8 && offsetof(K_Vector4d, z) == 16 &&
+                  offsetof(K_Vector4d, w) == 24,
+              "K_Vector4d is x, y, z, w as doubles");
+static_assert(sizeof(K_Vector2f) == 8 && offsetof(K_Vector2f, x) == 0 &&
+                  offsetof(K_Vector2f, y) == 4,
+              "K_Vector2f is x, y as floats");
+
+#ifdef __cplusplus
 static_assert(sizeof(framekit::geom::PointT<float>) == 8, "the framework point is two floats");
 static_assert(std::is_trivially_copyable_v<K_Vector2T<double>> &&
                   std::is_trivially_copyable_v<K_Vector3T<double>> &&
                   std::is_trivially_copyable_v<K_Vector4T<double>> &&
                   std::is_trivially_default_constructible_v<K_Vector4T<double>>,
               "vectors are plain values");
+#endif

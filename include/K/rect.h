@@ -19,13 +19,17 @@
 //   Union functions, where an out that is b and two empty inputs leave b as it was.
 #pragma once
 
-#include <cstdint>
+#include <stdint.h>
+
+#ifndef __cplusplus
+#include <stdbool.h>
+#endif
 
 #include "K/export.h"
 #include "K/records.h"
 
 // Returned by K_LRect2Rect when the rectangle does not fit 16 bits.
-inline constexpr int32_t K_LRect2RectOutOfRange = 10;
+#define K_LRect2RectOutOfRange 10
 
 // ---------------------------------------------------------------------------------------------
 // Set, copy, equal, empty.
@@ -114,15 +118,15 @@ K_API int32_t K_UnionFixedRect(const K_FixedRect* a, const K_FixedRect* b, K_Fix
 
 // Compare codes, with width = right - left and height = bottom - top (wrapped in the field's
 // width). Any other op answers false.
-inline constexpr int16_t K_RectCompareSame = 0;              // see below
-inline constexpr int16_t K_RectCompareLarger = 1;            // a wider and taller than b
-inline constexpr int16_t K_RectCompareLargerOrEqual = 2;     // a at least as wide and as tall
-inline constexpr int16_t K_RectCompareSmaller = 3;           // b wider and taller than a
-inline constexpr int16_t K_RectCompareSmallerOrEqual = 4;    // b at least as wide and as tall
-inline constexpr int16_t K_RectCompareStrictlyContains = 5;  // every edge of b strictly inside a
-inline constexpr int16_t K_RectCompareContains = 6;          // every edge of b inside a or on it
-inline constexpr int16_t K_RectCompareOverlaps = 7;          // as K_SectRect
-inline constexpr int16_t K_RectCompareTouches = 8;           // closed rectangles meet or overlap
+#define K_RectCompareSame 0              // see below
+#define K_RectCompareLarger 1            // a wider and taller than b
+#define K_RectCompareLargerOrEqual 2     // a at least as wide and as tall
+#define K_RectCompareSmaller 3           // b wider and taller than a
+#define K_RectCompareSmallerOrEqual 4    // b at least as wide and as tall
+#define K_RectCompareStrictlyContains 5  // every edge of b strictly inside a
+#define K_RectCompareContains 6          // every edge of b inside a or on it
+#define K_RectCompareOverlaps 7          // as K_SectRect
+#define K_RectCompareTouches 8           // closed rectangles meet or overlap
 // Op 0 compares all four fields of a K_Rect but only left and top of a K_LRect or K_FixedRect.
 // Ops 5 and 6 look at the edges only, not at emptiness.
 K_API bool K_RectCompare(int16_t op, const K_Rect* a, const K_Rect* b);
@@ -142,6 +146,7 @@ K_API int32_t K_Pt2Rect(const K_Point* a, const K_Point* b, K_Rect* out);
 K_API int32_t K_LPt2Rect(const K_LPoint* a, const K_LPoint* b, K_LRect* out);
 K_API int32_t K_FixedPt2Rect(const K_FixedPoint* a, const K_FixedPoint* b, K_FixedRect* out);
 
+#ifdef __cplusplus
 // The corners of a K_Rect as the K_Points embedded in it: (top, left) and (bottom, right).
 // Writing through the reference writes the rectangle.
 K_CPP_API K_Point& K_TopLeft(K_Rect& r);
@@ -151,6 +156,7 @@ K_CPP_API const K_Point& K_BottomRight(const K_Rect& r);
 
 // (a.v - b.v) in the high 16 bits, (a.h - b.h) in the low 16 bits, each modulo 2^16.
 K_CPP_API int32_t K_DeltaPoint(const K_Point& a, const K_Point& b);
+#endif
 
 // *angle := the direction of pt seen from the centre of r, in whole degrees (truncated)
 // clockwise from straight up, for a vertical axis that grows downward: up is 360, right 90,

@@ -2,7 +2,11 @@
 // and the fast lookup tables. None of these keeps state between calls unless stated.
 #pragma once
 
-#include <cstdint>
+#include <stdint.h>
+
+#ifndef __cplusplus
+#include <stdbool.h>
+#endif
 
 #include "K/export.h"
 #include "K/frame.h"
@@ -114,10 +118,17 @@ K_API int32_t K_FpLong2Ratio(double x, K_Ratio* out, unsigned char* overflow);
 // On overflow the operands are first cancelled by their common divisors and the exact
 // arithmetic is retried; only then is it an overflow.
 
-// The all-ones pointer value that selects "approximate, report only what cannot be".
+// The all-ones pointer value that selects "approximate, report only what cannot be". Called the
+// same way, K_RatioApproximateStatus(), from C and from C++.
+#ifdef __cplusplus
 inline unsigned char* K_RatioApproximateStatus() {
     return reinterpret_cast<unsigned char*>(~uintptr_t{0});
 }
+#else
+static inline unsigned char* K_RatioApproximateStatus(void) {
+    return (unsigned char*)~(uintptr_t)0;
+}
+#endif
 
 // out = a + b, a - b. Reports 4358 or 4354 "in ratio addition" / "in ratio subtraction".
 // Subtracting a numerator of -2^31 counts as an overflow (its negation has no 32-bit value).

@@ -11,7 +11,7 @@
 // caller's error). Concurrent calls on disjoint arrays are safe.
 #pragma once
 
-#include <cstdint>
+#include <stdint.h>
 
 #include "K/export.h"
 #include "K/frame.h"
@@ -33,26 +33,22 @@ K_API int32_t K_TransformPoints(const K_Matrix3* matrix, int32_t count, K_Point*
 K_API int32_t K_TransformFixPoints(const K_Matrix3* matrix, int32_t count, K_FixedPoint* points);
 
 // Affine map of double points. Never fails.
-K_API int32_t K_TransformFloatPoints(const K_Matrix3* matrix, int32_t count,
-                                     K_Vector2T<double>* points);
+K_API int32_t K_TransformFloatPoints(const K_Matrix3* matrix, int32_t count, K_Vector2d* points);
 
 // Full 3x3 product (x, y, z)·M, no divide. Never fails.
-K_API int32_t K_TransformVector3(const K_Matrix3* matrix, int32_t count,
-                                 K_Vector3T<double>* vectors);
+K_API int32_t K_TransformVector3(const K_Matrix3* matrix, int32_t count, K_Vector3d* vectors);
 
 // (x, y, z, 1)·M, then x', y', z' divided by w' unless w' is strictly inside (-1e-12, 1e-12),
 // where they are stored undivided. Never fails.
-K_API int32_t K_Transform3DFloatPoints(const K_Matrix4* matrix, int32_t count,
-                                       K_Vector3T<double>* points);
+K_API int32_t K_Transform3DFloatPoints(const K_Matrix4* matrix, int32_t count, K_Vector3d* points);
 
 // (x, y, z, w)·M with the divide of K_Transform3DFloatPoints; w becomes 1 after a divide and w'
 // otherwise. Never fails.
-K_API int32_t K_TransformVector4(const K_Matrix4* matrix, int32_t count,
-                                 K_Vector4T<double>* vectors);
+K_API int32_t K_TransformVector4(const K_Matrix4* matrix, int32_t count, K_Vector4d* vectors);
 
 // (x, y, z, w)·M, no divide. Never fails.
 K_API int32_t K_TransformVector4NoDivide(const K_Matrix4* matrix, int32_t count,
-                                         K_Vector4T<double>* vectors);
+                                         K_Vector4d* vectors);
 
 // Maps each 16-bit point as (h, v, 0) through K_Transform3DFloatPoints, clamps x' and y' to
 // [-32767, 32766] and truncates toward zero; z' is dropped. A NaN coordinate becomes -32767, the
@@ -69,7 +65,7 @@ K_API int32_t K_3DTransform2DPoints(const K_Matrix4* matrix, int32_t count, K_Po
 
 // Bounds clamped to [-32767, 32766] and then rounded by K_RoundDouble; a NaN bound becomes
 // -32767. The corners are the unclamped doubles. Never fails.
-K_API int32_t K_TransformRect(const K_Matrix3* matrix, K_Rect* rect, K_Vector2T<double>* corners,
+K_API int32_t K_TransformRect(const K_Matrix3* matrix, K_Rect* rect, K_Vector2d* corners,
                               unsigned char* rotated);
 
 // Corners mapped by K_TransformFixPoints (built in `corners` when given). On its K_ErrOverflow
@@ -79,10 +75,12 @@ K_API int32_t K_TransformFixRect(const K_Matrix3* matrix, K_FixedRect* rect, K_F
                                  unsigned char* rotated);
 
 // Bounds as computed. Never fails.
-K_API int32_t K_TransformFloatRect(const K_Matrix3* matrix, K_FloatRect* rect,
-                                   K_Vector2T<double>* corners, unsigned char* rotated);
+K_API int32_t K_TransformFloatRect(const K_Matrix3* matrix, K_FloatRect* rect, K_Vector2d* corners,
+                                   unsigned char* rotated);
 
+#ifdef __cplusplus
 // The smallest integer rect that holds the mapped rect: minima floored, maxima ceiled. An empty
 // rect (right <= left or bottom <= top) gives all zeros, and so does a mapping that produces a
 // NaN. Bounds beyond the 32-bit range saturate to INT32_MIN or INT32_MAX. Never throws.
 K_CPP_API K_LRect K_TransformBounds(const K_Matrix3& matrix, const K_LRect& rect);
+#endif
