@@ -27,6 +27,17 @@ bool sameBytes(const Record& a, const Record& b) {
     return std::memcmp(&a, &b, sizeof(Record)) == 0;
 }
 
+// The journal holds exactly one report, at level 8, with this reporter, number and text.
+inline void ExpectOnlyReport(WTest_Reporter reporter, uint32_t reportNumber,
+                             const std::string& text) {
+    const auto reports = WTest_Reports();
+    ASSERT_EQ(reports.size(), 1u) << text;
+    EXPECT_EQ(reports[0].reporter, reporter);
+    EXPECT_EQ(reports[0].reportNumber, reportNumber);
+    EXPECT_EQ(reports[0].level, 8);
+    EXPECT_EQ(reports[0].text, text);
+}
+
 // Starts each test with an empty journal, no allocation faults and the default reporter results.
 class HostTest : public ::testing::Test {
 protected:
