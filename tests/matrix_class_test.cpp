@@ -310,6 +310,9 @@ TEST(MatrixClass, IdentityAndZeroTestsWithAndWithoutEpsilon) {
     EXPECT_FALSE(tiny.IsZero());
     EXPECT_TRUE(tiny.IsZeroWithinEpsilon(1e-12));
     EXPECT_TRUE(nan.IsIdentity()) << "a NaN element is never farther than epsilon";
+    K_Matrix3 zeroAndNaN{};
+    zeroAndNaN.m[2][0] = kNaN;
+    EXPECT_TRUE(zeroAndNaN.IsZero());
     EXPECT_TRUE(K_Matrix3(true).IsIdentityWithinEpsilon(kNaN));
 
     K_Matrix4 off(true);

@@ -45,7 +45,8 @@ struct K_Matrix4Decomp;
 // W=0") and K_ErrHomogeneousWZero thrown, with that point and the ones after it untouched and the
 // ones before it transformed. A NaN w' is not in the band: the point becomes NaN. The Fast forms
 // do the same arithmetic without the test (a w' of 0 gives infinities or NaN), four points per
-// step in the array forms, each point bit for bit the single-point form's result.
+// step in the array forms, each point bit for bit the single-point form's result (where two NaNs
+// meet in a product, which of them comes out is not fixed).
 typedef struct K_Matrix3 {
     double m[3][3];
 
