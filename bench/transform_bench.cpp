@@ -250,6 +250,65 @@ void vectors4Glm(benchmark::State& state) {
     });
 }
 
+// ---- 4-vectors through a 4x4 matrix, always divided by w' (the matrix class's fast arrays)
+
+void divide4K(benchmark::State& state) {
+    static const Projective t;
+    timeInPlace<Point4>(state, 3, [&](Point4* p, size_t n, size_t k) {
+        t.m[k].TransformPointsAndDivideFast(static_cast<int32_t>(n), p);
+    });
+}
+
+// The same with the test of w' and its exception, which no point here takes.
+void divide4CheckedK(benchmark::State& state) {
+    static const Projective t;
+    timeInPlace<Point4>(state, 3, [&](Point4* p, size_t n, size_t k) {
+        t.m[k].TransformPointsAndDivide(static_cast<int32_t>(n), p);
+    });
+}
+
+void divide4Loop(benchmark::State& state) {
+    static const Projective t;
+    timeInPlace<Point4>(state, 3, [&](Point4* p, size_t n, size_t k) {
+        const auto& m = t.m[k].m;
+        for (size_t i = 0; i < n; ++i) {
+            const double x = p[i].x, y = p[i].y, z = p[i].z, w = p[i].w;
+            const double r = 1.0 / (x * m[0][3] + y * m[1][3] + z * m[2][3] + w * m[3][3]);
+            p[i].x = (x * m[0][0] + y * m[1][0] + z * m[2][0] + w * m[3][0]) * r;
+            p[i].y = (x * m[0][1] + y * m[1][1] + z * m[2][1] + w * m[3][1]) * r;
+            p[i].z = (x * m[0][2] + y * m[1][2] + z * m[2][2] + w * m[3][2]) * r;
+            p[i].w = 1.0;
+        }
+    });
+}
+
+void divide4Eigen(benchmark::State& state) {
+    static const Projective t;
+    Eigen::Matrix4d e[2];
+    for (int k = 0; k < 2; ++k)
+        e[k] = Eigen::Map<const Eigen::Matrix4d>(&t.m[k].m[0][0]);
+    timeInPlace<Point4>(state, 3, [&](Point4* p, size_t n, size_t k) {
+        for (size_t i = 0; i < n; ++i) {
+            Eigen::Map<Eigen::Vector4d> v(&p[i].x);
+            v = e[k] * v;
+            v.head<3>() *= 1.0 / v.w();
+            v.w() = 1.0;
+        }
+    });
+}
+
+void divide4Glm(benchmark::State& state) {
+    static const Projective t;
+    const glm::dmat4 g[2] = {glm::make_mat4(&t.m[0].m[0][0]), glm::make_mat4(&t.m[1].m[0][0])};
+    timeInPlace<Point4>(state, 3, [&](Point4* p, size_t n, size_t k) {
+        for (size_t i = 0; i < n; ++i) {
+            const glm::dvec4 h = g[k] * glm::dvec4(p[i].x, p[i].y, p[i].z, p[i].w);
+            const glm::dvec3 d = glm::dvec3(h) * (1.0 / h.w);
+            p[i].x = d.x, p[i].y = d.y, p[i].z = d.z, p[i].w = 1.0;
+        }
+    });
+}
+
 // One row per workload and size; the names end in the number of points.
 #define K_POINT_WORKLOAD(name, fn, point, size)           \
     BENCHMARK(fn##K)->Name(name "/K")->Arg(size);         \
@@ -264,5 +323,9 @@ K_POINT_WORKLOAD("vectors4_1M", vectors4, Point4, 1000000)
 K_POINT_WORKLOAD("affine2_64", affine2, Point2, 64)
 K_POINT_WORKLOAD("points3_64", points3, Point3, 64)
 K_POINT_WORKLOAD("vectors4_64", vectors4, Point4, 64)
+K_POINT_WORKLOAD("divide4_1M", divide4, Point4, 1000000)
+K_POINT_WORKLOAD("divide4_64", divide4, Point4, 64)
+BENCHMARK(divide4CheckedK)->Name("divide4checked_1M/K")->Arg(1000000);
+BENCHMARK(divide4CheckedK)->Name("divide4checked_64/K")->Arg(64);
 
 }  // namespace

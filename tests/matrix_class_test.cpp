@@ -576,9 +576,10 @@ TEST(MatrixClassPoints, DividesFollowTheirOrderBitForBit) {
     }
 }
 
-// Every count from 0 to 11 covers whole steps of four and each remainder; the arrays come back
-// bit for bit as point-by-point single calls would leave them.
-TEST(MatrixClassPoints, FastAndCheckedArraysEqualTheSinglePointForms) {
+// The checked arrays leave each point as the single-point form would, and the unchecked arrays
+// match them on points that divide (the fast path tests cover the unchecked arrays on awkward
+// input, on every path).
+TEST(MatrixClassPoints, CheckedAndFastArraysEqualTheSinglePointForms) {
     std::mt19937_64 rng(11);
     std::uniform_real_distribution<double> d(-10, 10);
     for (int count = 0; count < 12; ++count) {
@@ -590,31 +591,19 @@ TEST(MatrixClassPoints, FastAndCheckedArraysEqualTheSinglePointForms) {
             in3[i] = K_Vector3d(d(rng), d(rng), d(rng));
             in4[i] = K_Vector4d(d(rng), d(rng), d(rng), d(rng));
         }
-        // A w' of zero takes the fast path to infinities or NaN, as one point would.
-        if (count > 2) in3[2].x = in3[2].y = in3[2].z = 0.0;
-        if (count > 5) in4[5] = K_Vector4d(0, 0, 0, 0);
-
         std::vector<K_Vector3d> single3 = in3, fast3 = in3, checked3 = in3;
         for (auto& p : single3)
-            a.TransformPointAndDivideFast(&p);
+            a.TransformPointAndDivide(&p);
+        a.TransformPointsAndDivide(count, checked3.data());
         a.TransformPointsAndDivideFast(count, fast3.data());
-        EXPECT_EQ(std::memcmp(fast3.data(), single3.data(), count * sizeof(K_Vector3d)), 0)
-            << count;
-
         std::vector<K_Vector4d> single4 = in4, fast4 = in4, checked4 = in4;
         for (auto& p : single4)
-            b.TransformPointAndDivideFast(&p);
+            b.TransformPointAndDivide(&p);
+        b.TransformPointsAndDivide(count, checked4.data());
         b.TransformPointsAndDivideFast(count, fast4.data());
-        EXPECT_EQ(std::memcmp(fast4.data(), single4.data(), count * sizeof(K_Vector4d)), 0)
-            << count;
-
-        if (count <= 2) {
-            a.TransformPointsAndDivide(count, checked3.data());
-            EXPECT_EQ(std::memcmp(checked3.data(), single3.data(), count * sizeof(K_Vector3d)), 0);
-        }
-        if (count <= 5) {
-            b.TransformPointsAndDivide(count, checked4.data());
-            EXPECT_EQ(std::memcmp(checked4.data(), single4.data(), count * sizeof(K_Vector4d)), 0);
+        for (int i = 0; i < count; ++i) {
+            EXPECT_TRUE(sameBytes(checked3[i], single3[i]) && sameBytes(fast3[i], single3[i]));
+            EXPECT_TRUE(sameBytes(checked4[i], single4[i]) && sameBytes(fast4[i], single4[i]));
         }
     }
 }
