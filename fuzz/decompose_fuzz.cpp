@@ -11,11 +11,6 @@
 
 namespace {
 
-template <class T>
-bool Same(const T& a, const T& b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
 // The same bits, or NaN in both: which NaN comes out where two NaNs meet depends on the order
 // in which the compiler put the operands of a product, and is not part of the result.
 template <class Point>
@@ -30,16 +25,6 @@ bool SameOrBothNaN(const Point& a, const Point& b) {
     return true;
 }
 
-template <class Matrix>
-Matrix TakeMatrix(kfuzz::Input& in) {
-    Matrix m;
-    for (auto& row : m.m) {
-        for (double& e : row)
-            e = in.f64();
-    }
-    return m;
-}
-
 void CheckDecomposition(const K_Matrix4& m) {
     using Decomposition = int32_t (*)(const K_Matrix4*, K_Matrix4Decomp*, unsigned char*);
     for (const Decomposition decompose : {K_DecomposeMatrix4, K_DecomposeMatrix4ZYX}) {
@@ -48,10 +33,10 @@ void CheckDecomposition(const K_Matrix4& m) {
         const int32_t code = decompose(&m, &flagged, &failed);
         FUZZ_CHECK(code == 0 || code == K_ErrCannotDecompose);
         FUZZ_CHECK(failed == (code == 0 ? 0 : 1));
-        if (code != 0) FUZZ_CHECK(Same(flagged, K_Matrix4Decomp{}));
+        if (code != 0) FUZZ_CHECK(kfuzz::SameBytes(flagged, K_Matrix4Decomp{}));
         FUZZ_CHECK(WTest_Reports().empty());
         FUZZ_CHECK(decompose(&m, &reported, nullptr) == code);
-        FUZZ_CHECK(Same(flagged, reported));
+        FUZZ_CHECK(kfuzz::SameBytes(flagged, reported));
         FUZZ_CHECK(WTest_Reports().size() == (code == 0 ? 0u : 1u));
         WTest_ClearReports();
 
@@ -99,7 +84,7 @@ void CheckDroppedIndices(const K_Matrix4& m4, kfuzz::Input& in) {
     FUZZ_CHECK(std::memcmp(guarded.before, original.before, sizeof guarded.before) == 0);
     FUZZ_CHECK(std::memcmp(guarded.after, original.after, sizeof guarded.after) == 0);
     const bool inside = row >= 0 && row <= 3 && column >= 0 && column <= 3;
-    if (!inside) FUZZ_CHECK(Same(guarded.m, original.m));
+    if (!inside) FUZZ_CHECK(kfuzz::SameBytes(guarded.m, original.m));
 }
 
 // Each point of the fast array is its single-point form; the checked array either equals it or
@@ -128,8 +113,8 @@ void CheckPointArrays(const Matrix& m, const std::vector<Point>& points) {
     for (size_t k = 0; k <= points.size() && !explained; ++k) {
         bool fits = true;
         for (size_t i = 0; i < points.size(); ++i)
-            fits = fits &&
-                   (i < k ? SameOrBothNaN(checked[i], single[i]) : Same(checked[i], points[i]));
+            fits = fits && (i < k ? SameOrBothNaN(checked[i], single[i])
+                                  : kfuzz::SameBytes(checked[i], points[i]));
         explained = fits && (code == 0) == (k == points.size());
     }
     FUZZ_CHECK(explained);
@@ -139,12 +124,12 @@ void CheckPointArrays(const Matrix& m, const std::vector<Point>& points) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kfuzz::Input in(data, size);
-    const K_Matrix4 m4 = TakeMatrix<K_Matrix4>(in);
+    const K_Matrix4 m4 = in.matrix<K_Matrix4>();
     CheckDecomposition(m4);
     CheckQuaternions(m4, in);
     CheckDroppedIndices(m4, in);
 
-    const K_Matrix3 m3 = TakeMatrix<K_Matrix3>(in);
+    const K_Matrix3 m3 = in.matrix<K_Matrix3>();
     const size_t count = in.byte() % 11;
     std::vector<K_Vector3d> p3(count);
     std::vector<K_Vector4d> p4(count);

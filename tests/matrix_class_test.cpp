@@ -17,21 +17,11 @@ namespace {
 
 using ktest::ExpectOnlyReport;
 using ktest::HostTest;
+using ktest::RandomMatrix;
 using ktest::sameBytes;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
-
-template <class Matrix>
-Matrix RandomMatrix(std::mt19937_64& rng, double range = 10.0) {
-    std::uniform_real_distribution<double> d(-range, range);
-    Matrix m;
-    for (auto& row : m.m) {
-        for (double& e : row)
-            e = d(rng);
-    }
-    return m;
-}
 
 // Runs `call` and returns the code it threw, 0 when it returned.
 long ThrownBy(const std::function<void()>& call) {
