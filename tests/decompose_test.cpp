@@ -882,6 +882,11 @@ TEST(Slerp, OutOfRangeAndDegenerateInputsHaveDefinedResults) {
     }
     const Quat nan = Slerp(a, b, kNaN);
     EXPECT_TRUE(std::isnan(nan.z) && std::isnan(nan.w));
+    // A NaN component: linear weights, the NaN kept in its own component.
+    const Quat withNaN = Slerp({kNaN, 0, 0, 1}, b, 0.25);
+    EXPECT_TRUE(std::isnan(withNaN.x));
+    EXPECT_EQ(withNaN.z, 0.25 * b.z);
+    EXPECT_EQ(withNaN.w, 0.25 * b.w + 0.75);
 
     const Quat zero{0, 0, 0, 0};
     ExpectSameBits(OracleSlerp(zero, b, 0.25), Slerp(zero, b, 0.25));

@@ -464,6 +464,13 @@ TEST_F(MatrixClassThrows, IntegerPointsAndRectsThrowTheFlatOverflow) {
     ExpectOnlyReport(WTest_Reporter::ReportError, 0x110026, "overflow in point transformation.");
 
     WTest_ClearReports();
+    K_FixedPoint fixed[2] = {{0, 65536}, {65536, 0}};  // the second maps x to 1e6 units
+    EXPECT_EQ(ThrownBy([&] { big.TransformPoints(2, fixed); }), 4354);
+    EXPECT_TRUE(fixed[0].x == 0 && fixed[0].y == 65536);
+    ExpectOnlyReport(WTest_Reporter::ReportError, 0x110027,
+                     "overflow in fixed point transformation.");
+
+    WTest_ClearReports();
     const K_Matrix3 huge{{{1e12, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
     K_FixedRect rect{0, 0, 65536, 65536};
     const K_FixedRect before = rect;
