@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -46,6 +47,29 @@ template <class Matrix>
         }
     }
     return ::testing::AssertionSuccess();
+}
+
+// A K_Matrix3 or K_Matrix4 with every element uniform in [-range, range).
+template <class Matrix>
+Matrix RandomMatrix(std::mt19937_64& rng, double range = 10.0) {
+    std::uniform_real_distribution<double> d(-range, range);
+    Matrix m;
+    for (auto& row : m.m) {
+        for (double& e : row)
+            e = d(rng);
+    }
+    return m;
+}
+
+// The journal holds exactly one report, at level 8, with this reporter, number and text.
+inline void ExpectOnlyReport(WTest_Reporter reporter, uint32_t reportNumber,
+                             const std::string& text) {
+    const auto reports = WTest_Reports();
+    ASSERT_EQ(reports.size(), 1u) << text;
+    EXPECT_EQ(reports[0].reporter, reporter);
+    EXPECT_EQ(reports[0].reportNumber, reportNumber);
+    EXPECT_EQ(reports[0].level, 8);
+    EXPECT_EQ(reports[0].text, text);
 }
 
 // Starts each test with an empty journal, no allocation faults and the default reporter results.
