@@ -1,4 +1,5 @@
-// Plane and polygon geometry: segment clipping and distances.
+// Plane and polygon geometry: segment clipping and distances, planes, rays, the look-at matrix
+// and screen angles.
 //
 // Points are row vectors as everywhere in K (see K/matrix.h). All arithmetic is IEEE double with
 // each product and sum rounded on its own, in the order the comments give where it matters, so
@@ -10,10 +11,12 @@
 // given per function, never a failure.
 #pragma once
 
+#include <assert.h>
 #include <stddef.h>
 #include <stdint.h>
 
 #include "K/export.h"
+#include "K/matrix.h"
 #include "K/records.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -54,3 +57,82 @@ K_API int32_t K_Clip3DLine(const double* p0, const double* p1, unsigned char* p0
 // The outputs may overlap the inputs. Returns 0.
 K_API int32_t K_PerpDistTo2DLine(const double* point, const double* a, const double* b,
                                  unsigned char* alongside, double* distance);
+
+// ---------------------------------------------------------------------------------------------
+// Planes and rays.
+
+// The plane of the points (x, y, z) with a·x + b·y + c·z + d = 0; (a, b, c) is its normal.
+typedef struct K_PlaneEq {
+    double a;
+    double b;
+    double c;
+    double d;
+} K_PlaneEq;
+
+static_assert(sizeof(K_PlaneEq) == 32 && offsetof(K_PlaneEq, b) == 8 &&
+                  offsetof(K_PlaneEq, c) == 16 && offsetof(K_PlaneEq, d) == 24,
+              "K_PlaneEq is a, b, c, d: a plane read with another layout is another plane");
+
+// The plane of the closed polygon points[0 .. count-1] by Newell's method: the normal sums, for
+// each edge i -> j = (i + 1) mod count, (yi - yj)(zi + zj), (zi - zj)(xi + xj), (xi - xj)(yi + yj)
+// in this order, so a polygon running counterclockwise seen from +z has its normal toward +z.
+// The normal is scaled to unit length when its length sqrt(ny² + nx² + nz²) exceeds 1e-12 and
+// kept as it is otherwise (collinear or repeated points give a zero or tiny normal, not an
+// error). The centroid is the mean of the points (sums times 1.0 / count) and
+// d = -((cy·ny + cx·nx) + cz·nz). A count below 1 gives the normal (0, 0, 0) and a centroid and
+// d that are NaN: no points have no centroid. `centroid` (may be null) receives the centroid.
+// plane and centroid may overlap the points. Returns 0.
+K_API int32_t K_GetPlaneEquation(const K_Vector3d* points, int32_t count, K_PlaneEq* plane,
+                                 K_Vector3d* centroid);
+
+// The plane through `point` (x, y, z) with the normal `normal` (x, y, z) as given, not
+// normalized: d = -((py·ny + px·nx) + pz·nz). plane may overlap the inputs. Returns 0.
+K_API int32_t K_GetPlaneEquation2(const double* point, const double* normal, K_PlaneEq* plane);
+
+// Intersects a ray with a plane. `ray` is laid out as two K_Vector4d, origin then direction; the
+// w components (ray[3], ray[7]) are not read. With denom = (a·dx + b·dy) + c·dz:
+// - |denom| < 1e-12 (the ray runs parallel to the plane): no hit, *where = the origin.
+// - Otherwise t = -(((a·ox + d) + b·oy) + c·oz) / denom and *where = origin + t·direction. It is
+//   a hit when t is finite and, with `forwardOnly` nonzero, positive (an origin on the plane is
+//   no forward hit). A NaN or infinite t (NaN or infinite input) is no hit.
+// *behind (may be null) := 1 when t < 0, else 0. `where` (three doubles) is always written, also
+// for a miss: then it holds the origin or the point behind the origin.
+// *hit (may be null) := 1 for a hit, else 0, and the result is 0. With a null `hit`, a miss is
+// reported ("unable to intersect plane.") and K_ErrCannotIntersectPlane is returned.
+// where may overlap plane and ray (everything is read first).
+K_API int32_t K_RayIntersectPlane(const K_PlaneEq* plane, unsigned char forwardOnly,
+                                  const double* ray, double* where, unsigned char* behind,
+                                  unsigned char* hit);
+
+// ---------------------------------------------------------------------------------------------
+// Screen angles, in degrees clockwise from straight up on a y-down screen: up (negative y) is
+// 360, right (positive x) 90, down 180, left 270. Results lie in (0, 360]; up gives 360, never 0.
+
+// *angle := the direction of `point` (read only) from the centre of `rect`, with the centre
+// ((right + left)·0.5, (bottom + top)·0.5). The centre itself gives 90; a NaN gives NaN. angle
+// may overlap the inputs. Returns 0.
+K_API int32_t K_Pt2Angle(const K_FloatRect* rect, const K_Vector2d* point, double* angle);
+
+// Turns `point` in place about `center` (read only) by `angle` degrees, clockwise on a y-down
+// screen (90 turns right into down). The offset from the centre is taken and added back in
+// single precision, the rotation runs in double with the angle shifted by -90, so 0 is the
+// identity only up to rounding. A result beyond the float range becomes infinite. center may be
+// point (nothing moves then). Returns 0.
+K_API int32_t K_TransformPtF(const K_Vector2f* center, double angle, K_Vector2f* point);
+
+#ifdef __cplusplus
+
+// The orientation of a viewer at `eye` looking at `target`: rows 0 to 2 are the unit side
+// s = up × f, the unit up u = f × s (taken before s is normalized) and the unit forward
+// f = target - eye; row 3 is (0, 0, 0, 1), the eye's position is not in the matrix. A zero length
+// is left unnormalized. Degenerate cases: eye == target gives the identity; `up` parallel to the
+// view (or zero) gives the identity turned by K_RotateMatrix4 about (1, 0, 0) by +pi/2 when f.y < 0
+// and by -pi/2 otherwise. Never fails, never throws; NaN input gives NaN elements.
+K_CPP_API K_Matrix4 K_LookAtMatrix(const K_Vector3d& eye, const K_Vector3d& target,
+                                   const K_Vector3d& up);
+
+// The screen angle of the direction v (as K_Pt2Angle, with one multiplication by 180/pi and a
+// single wrap). (0, 0) gives 90; a NaN gives NaN. Never throws.
+K_CPP_API double K_VecToAngle(const K_Vector2d& v);
+
+#endif  // __cplusplus
