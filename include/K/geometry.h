@@ -1,5 +1,5 @@
-// Plane and polygon geometry: segment clipping and distances, planes, rays, the look-at matrix
-// and screen angles.
+// Plane and polygon geometry: segment clipping and distances, planes, rays, the look-at matrix,
+// screen angles, and point in polygon and quad.
 //
 // Points are row vectors as everywhere in K (see K/matrix.h). All arithmetic is IEEE double with
 // each product and sum rounded on its own, in the order the comments give where it matters, so
@@ -120,7 +120,61 @@ K_API int32_t K_Pt2Angle(const K_FloatRect* rect, const K_Vector2d* point, doubl
 // point (nothing moves then). Returns 0.
 K_API int32_t K_TransformPtF(const K_Vector2f* center, double angle, K_Vector2f* point);
 
+// ---------------------------------------------------------------------------------------------
+// Point in polygon and quad.
+
+// *inside := 1 when `point` (two doubles x, y) lies inside the quad (four such points, closed
+// implicitly) or on its outline, else 0: K_IsFloatPointInConcavePoly on doubles with count 4 and
+// tolerance 0. Allocates nothing. Returns 0.
+K_API int32_t K_IsFloatPointInQuad(const double* point, const double* quad, unsigned char* inside);
+
+// *edgeOn := 1 when the quad `quad` (four points of three doubles x, y, z), mapped through the 4x4
+// `matrix` (a K_Matrix4's sixteen doubles) by K_TransformVector4 as (x, y, z, 1), is seen
+// edge-on, else 0. Edge-on means -tolerance < view · normal < tolerance, with the unit normal of
+// the mapped points' plane (K_GetPlaneEquation, count 4) and the unit view direction: (0, 0, 1)
+// when `parallelView` is nonzero, else the direction from the origin to the mapped points'
+// centroid (sums times 0.25). `tolerance` is thus a cosine limit: 0 or less (or NaN) never
+// answers 1. A normal or view vector of length 1e-12 or less (collinear corners, a centroid at
+// the eye) answers 0; so does any NaN on the way. Returns 0.
+K_API int32_t K_IsQuadEdgeOn(const double* matrix, const double* quad, double tolerance,
+                             unsigned char parallelView, unsigned char* edgeOn);
+
 #ifdef __cplusplus
+
+// *inside := 1 when `point` lies inside the polygon poly[0 .. count-1] (closed implicitly, any
+// orientation, self-touching outlines taken edge by edge) or, with a tolerance, within
+// |tolerance| of its outline; else 0. Exported for T = K_Vector2f and T = K_Vector2d; the float
+// form widens every coordinate to double before any edge arithmetic.
+// - Consecutive vertices with the same bytes count once (+0 and -0 differ); a last vertex equal
+//   to the first gives a zero-length closing edge, which changes nothing.
+// - Inside is decided by crossings of the ray from the point toward increasing y: an edge from a
+//   to b is crossed when a.x < px <= b.x or b.x < px <= a.x (vertical edges never are) at the
+//   height (px - b.x) / (a.x - b.x) × (a.y - b.y) + b.y; an odd count is inside. A crossing
+//   height that K::NearlyEqual-matches py puts the point on the outline, also with tolerance 0.
+//   So a point on a vertical edge is decided by the other edges only.
+// - With a tolerance (tolerance² > 0: not 0, not NaN, and not so small that its square is 0),
+//   the point is on the outline when, for some edge, it lies alongside the edge within the
+//   tolerance by K_PerpDistTo2DLine, or within the tolerance of one of its ends (inclusive). An
+//   infinite tolerance holds every point that is not NaN.
+// - One distinct vertex q: with a tolerance the point is inside when its squared distance to q
+//   (in the vertex type's precision) is at most tolerance²; otherwise only when it equals q.
+// - count < 1: 0. A NaN point is never inside.
+// Nothing is allocated and nothing can throw. Returns 0 (a nonzero code of K_PerpDistTo2DLine
+// would be returned with *inside = 0; it has none). `inside` is set to 0 first.
+template <class T>
+int32_t K_IsFloatPointInConcavePoly(const T* point, const T* poly, int32_t count, double tolerance,
+                                    unsigned char* inside);
+
+extern template K_CPP_API int32_t K_IsFloatPointInConcavePoly<K_Vector2f>(const K_Vector2f* point,
+                                                                          const K_Vector2f* poly,
+                                                                          int32_t count,
+                                                                          double tolerance,
+                                                                          unsigned char* inside);
+extern template K_CPP_API int32_t K_IsFloatPointInConcavePoly<K_Vector2d>(const K_Vector2d* point,
+                                                                          const K_Vector2d* poly,
+                                                                          int32_t count,
+                                                                          double tolerance,
+                                                                          unsigned char* inside);
 
 // The orientation of a viewer at `eye` looking at `target`: rows 0 to 2 are the unit side
 // s = up × f, the unit up u = f × s (taken before s is normalized) and the unit forward
