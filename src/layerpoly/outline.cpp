@@ -25,8 +25,8 @@ const double* Coordinates(const K_Vector2d& p) {
 double EdgeDistance(const K_Vector2d& point, const K_Vector2d& a, const K_Vector2d& b) {
     unsigned char alongside = 0;
     double distance = 0.0;
-    throwIfError(K_PerpDistTo2DLine(Coordinates(point), Coordinates(a), Coordinates(b),
-                                    &alongside, &distance));
+    throwIfError(K_PerpDistTo2DLine(Coordinates(point), Coordinates(a), Coordinates(b), &alongside,
+                                    &distance));
     if (alongside != 0) return distance;
     return std::min(Distance(point, a), Distance(point, b));
 }
@@ -34,7 +34,8 @@ double EdgeDistance(const K_Vector2d& point, const K_Vector2d& a, const K_Vector
 bool IsInsideOutline(const K_Vector2d& point, const K_Vector2d* outline, int32_t count,
                      double tolerance) {
     unsigned char inside = 0;
-    throwIfError(K_IsFloatPointInConcavePoly<K_Vector2d>(&point, outline, count, tolerance, &inside));
+    throwIfError(
+        K_IsFloatPointInConcavePoly<K_Vector2d>(&point, outline, count, tolerance, &inside));
     return inside != 0;
 }
 

@@ -112,7 +112,8 @@ void K_TransformPoly3D::TransformPointsToScreen(const K_Matrix4& matrix) {
         std::fill_n(clipped, kCorners, false);
         return;
     }
-    for (int32_t i = 0; i < kCorners; ++i) ClipEdgeToScreen(i);
+    for (int32_t i = 0; i < kCorners; ++i)
+        ClipEdgeToScreen(i);
     K::throwIfError(K_Transform3DFloatPoints(&matrix, kCorners, points));
     K::throwIfError(K_Transform3DFloatPoints(&matrix, kCorners, clipPoints));
     InvalidatePolyPoints();
@@ -199,7 +200,8 @@ double K_TransformPoly3D::GetMinimumEdgeDistance(const K_Vector2T<double>* point
     double best = -1.0;
     for (int32_t i = 0; i < kCorners; ++i) {
         std::pair<K_Vector2T<double>, K_Vector2T<double>> edge;
-        if (GetEdge(i, &edge)) K::KeepNearest(best, K::EdgeDistance(*point, edge.first, edge.second));
+        if (GetEdge(i, &edge))
+            K::KeepNearest(best, K::EdgeDistance(*point, edge.first, edge.second));
     }
     return best;
 }
