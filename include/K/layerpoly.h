@@ -115,8 +115,8 @@ public:
     bool GetEdge(int32_t index, std::pair<K_Vector2T<double>, K_Vector2T<double>>* edge) const;
 
     // Distance from *point to the nearest edge: to the edge's line where the point lies alongside
-    // the edge (K_PerpDistTo2DLine), else to the edge's nearer end. Never negative, NaN for a NaN
-    // point or corner.
+    // the edge (K_PerpDistTo2DLine), else to the edge's nearer end. Never negative; NaN for a
+    // NaN point.
     double GetMinimumEdgeDistance(const K_Vector2T<double>* point) const;
 
     // False while hidden; otherwise whether *point is inside the outline or, with a nonzero
