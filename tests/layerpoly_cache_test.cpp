@@ -25,14 +25,13 @@ void* operator new(std::size_t size) {
     throw std::bad_alloc();
 }
 
-// The replacements pair malloc with free; the compiler sees only new paired with free.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void operator delete(void* p) noexcept {
+// Not inlined, so that the compiler pairs each delete with the new above rather than with a
+// bare free.
+__attribute__((noinline)) void operator delete(void* p) noexcept {
     std::free(p);
 }
 
-void operator delete(void* p, std::size_t) noexcept {
+__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept {
     std::free(p);
 }
 
