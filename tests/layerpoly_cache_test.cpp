@@ -14,19 +14,18 @@
 #include "support.h"
 
 // Every allocation of the test process through the global operator new, counted so that a frame
-// can be shown to allocate nothing at all, not only nothing from the host.
+// can be shown to allocate nothing at all, not only nothing from the host. Not inlined, so that
+// the compiler pairs each delete with this new rather than with malloc.
 namespace {
 std::atomic<uint64_t> globalNews{0};
 }  // namespace
 
-void* operator new(std::size_t size) {
+__attribute__((noinline)) void* operator new(std::size_t size) {
     globalNews.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
     throw std::bad_alloc();
 }
 
-// Not inlined, so that the compiler pairs each delete with the new above rather than with a
-// bare free.
 __attribute__((noinline)) void operator delete(void* p) noexcept {
     std::free(p);
 }
