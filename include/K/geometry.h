@@ -228,7 +228,9 @@ void K_ComputeConvexHull(Range first, Range last, Out& hull);
 template <class Iter>
 bool K_IsConvex(Iter first, Iter last);
 
-// The exported instances.
+// The exported instances. Only these exist in libK.so: pass pointers to const points or
+// const_iterators (cbegin(), cend()); a pointer to non-const points or a mutable iterator names
+// another instance, which does not link.
 extern template K_CPP_API void K_ComputeConvexHull(const K_Vector2d*, const K_Vector2d*,
                                                    std::vector<K_Vector2d>&);
 extern template K_CPP_API void K_ComputeConvexHull(const K_Vector3d*, const K_Vector3d*,
