@@ -2,6 +2,10 @@
 // Boost.Geometry's intersection of the same polygons into reused output; and the host's
 // per-frame work on a 3D layer (four corners, to eye, to screen, outline, hit test), which
 // allocates nothing after the first frame.
+// Boost.Geometry's envelope code trips g++ 12's flow analysis once inlined here; the warning is
+// about the peer's code, not ours.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 #include <boost/geometry.hpp>
 #include <boost/geometry/geometries/point_xy.hpp>
 #include <boost/geometry/geometries/polygon.hpp>
