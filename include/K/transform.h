@@ -86,3 +86,29 @@ K_API int32_t K_TransformFloatRect(const K_Matrix3* matrix, K_FloatRect* rect,
 // rect (right <= left or bottom <= top) gives all zeros, and so does a mapping that produces a
 // NaN. Bounds beyond the 32-bit range saturate to INT32_MIN or INT32_MAX. Never throws.
 K_CPP_API K_LRect K_TransformBounds(const K_Matrix3& matrix, const K_LRect& rect);
+
+#ifdef __cplusplus
+// ---------------------------------------------------------------------------------------------
+// Single points onto the screen. Of two matrices the first named acts first. Eye space is the
+// space after the eye matrix; its z is the depth in front of the eye, and a point is in front of
+// the near plane when its eye z is 0.1 or more.
+
+// point := the affine map of first·second (K_ConcatMatrix), the projective column unused and no
+// divide. Always true.
+K_CPP_API bool K_TransformPoint2DtoScreen(const K_Matrix3& first, const K_Matrix3& second,
+                                          K_Vector2T<double>* point);
+
+// Carries (x, y, z, 1) into eye space by eye.TransformPointAndDivide. Behind the near plane
+// (eye z below 0.1) it returns false with the point unchanged. Otherwise the eye point goes
+// through screen·(finalMatrix widened by K_Matrix3ToMatrix4, its projective column dropped) with
+// TransformPointAndDivide, x, y and z are stored and the result is true. A w' within 1e-12 of 0
+// at either divide is reported ("homogeneous point has W=0") and K_ErrHomogeneousWZero thrown
+// with the point unchanged. A NaN eye z is not behind the plane: the point becomes NaN, true.
+K_CPP_API bool K_TransformPoint3DtoScreen(const K_Matrix4& eye, const K_Matrix4& screen,
+                                          const K_Matrix3& finalMatrix, K_Vector3T<double>* point);
+
+// The same for the point (x, y, 0), writing back x and y. With an eye matrix that keeps z, every
+// point is behind the near plane.
+K_CPP_API bool K_TransformPoint3DtoScreen(const K_Matrix4& eye, const K_Matrix4& screen,
+                                          const K_Matrix3& finalMatrix, K_Vector2T<double>* point);
+#endif

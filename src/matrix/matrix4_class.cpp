@@ -1,0 +1,248 @@
+#include <cmath>
+
+#include "K/matrix.h"
+#include "K/transform.h"
+#include "frame/typed_face.h"
+#include "matrix/elements.h"
+#include "matrix/homogeneous.h"
+#include "scalar/zero_band.h"
+
+namespace {
+
+using K::throwIfError;
+
+// Four points per step of the fast divides; each lane does the scalar arithmetic exactly.
+typedef double Lanes4 __attribute__((vector_size(32)));
+
+// (x, y, z, w)·M, undivided.
+K_Vector4T<double> Product(const K_Matrix4& matrix, const K_Vector4T<double>& point) {
+    K_Vector4T<double> q = point;
+    K_TransformVector4NoDivide(&matrix, 1, &q);
+    return q;
+}
+
+// One reciprocal for the three components, as the point loops of the library divide.
+K_Vector4T<double> Divided(const K_Vector4T<double>& q) {
+    const double r = 1.0 / q.w;
+    return K_Vector4T<double>(q.x * r, q.y * r, q.z * r, 1.0);
+}
+
+// The checked divide; false, with the point untouched, when w' is in the zero band.
+bool DivideChecked(const K_Matrix4& matrix, K_Vector4T<double>* point) {
+    const K_Vector4T<double> q = Product(matrix, *point);
+    if (K::IsInsideZeroBand(q.w)) return false;
+    *point = Divided(q);
+    return true;
+}
+
+double RowLengthSquared(const double (&row)[4]) {
+    return row[0] * row[0] + row[1] * row[1] + row[2] * row[2] + row[3] * row[3];
+}
+
+}  // namespace
+
+K_CPP_API K_Matrix4& K_Matrix4::operator=(const K_Matrix3& other) {
+    throwIfError(K_Matrix3ToMatrix4(&other, this));
+    return *this;
+}
+
+K_CPP_API bool K_Matrix4::operator==(const K_Matrix4& other) const {
+    return K::SameBytes<4>(m, other.m);
+}
+
+K_CPP_API bool K_Matrix4::operator!=(const K_Matrix4& other) const {
+    return !(*this == other);
+}
+
+K_CPP_API K_Matrix4& K_Matrix4::operator*=(const K_Matrix4& other) {
+    throwIfError(K_ConcatMatrix4(this, &other, this));
+    return *this;
+}
+
+K_CPP_API K_Matrix4& K_Matrix4::operator*=(const K_Matrix3& other) {
+    K_Matrix4 widened;
+    throwIfError(K_Matrix3ToMatrix4(&other, &widened));
+    return *this *= widened;
+}
+
+K_CPP_API K_Matrix4& K_Matrix4::operator+=(const K_Matrix4& other) {
+    K::AddElements<4>(m, other.m);
+    return *this;
+}
+
+K_CPP_API K_Matrix4& K_Matrix4::operator-=(const K_Matrix4& other) {
+    K::SubtractElements<4>(m, other.m);
+    return *this;
+}
+
+K_CPP_API void K_Matrix4::Decompose(K_Matrix4Decomp* decomp) const {
+    throwIfError(K_DecomposeMatrix4(this, decomp, nullptr));
+}
+
+K_CPP_API void K_Matrix4::DecomposeZYX(K_Matrix4Decomp* decomp) const {
+    throwIfError(K_DecomposeMatrix4ZYX(this, decomp, nullptr));
+}
+
+K_CPP_API double K_Matrix4::Determinant() const {
+    double det = 0.0;
+    throwIfError(K_GetMatrix4Determinant(this, &det));
+    return det;
+}
+
+K_CPP_API K_Vector3T<double> K_Matrix4::GetScale() const {
+    const K_Vector3T<double> squared = GetScaleSquared();
+    return K_Vector3T<double>(std::sqrt(squared.x), std::sqrt(squared.y), std::sqrt(squared.z));
+}
+
+K_CPP_API K_Vector3T<double> K_Matrix4::GetScaleSquared() const {
+    return K_Vector3T<double>(RowLengthSquared(m[0]), RowLengthSquared(m[1]),
+                              RowLengthSquared(m[2]));
+}
+
+K_CPP_API void K_Matrix4::Invert() {
+    K_Matrix4 inverse;
+    throwIfError(K_InverseMatrix4(this, &inverse));
+    *this = inverse;
+}
+
+K_CPP_API bool K_Matrix4::InvertQuiet() {
+    K_Matrix4 inverse;
+    if (K_InverseMatrix4Quiet(this, &inverse, nullptr) != K_ErrNone) return true;
+    *this = inverse;
+    return false;
+}
+
+K_CPP_API bool K_Matrix4::IsFinite() const {
+    for (const auto& row : m) {
+        for (double e : row) {
+            if (!std::isfinite(e)) return false;
+        }
+    }
+    return true;
+}
+
+K_CPP_API bool K_Matrix4::IsIdentity() const {
+    return IsIdentityWithinEpsilon(0.0);
+}
+
+K_CPP_API bool K_Matrix4::IsIdentityWithinEpsilon(double epsilon) const {
+    return K::IsIdentityWithin<4>(m, epsilon);
+}
+
+K_CPP_API bool K_Matrix4::IsZero() const {
+    return IsZeroWithinEpsilon(0.0);
+}
+
+K_CPP_API bool K_Matrix4::IsZeroWithinEpsilon(double epsilon) const {
+    return K::IsZeroWithin<4>(m, epsilon);
+}
+
+K_CPP_API void K_Matrix4::Project(double distance) {
+    K_Matrix4 projection(true);
+    projection.m[2][3] = 1.0 / distance;
+    projection.m[3][2] = -1.0;
+    projection.m[3][3] = 0.0;
+    *this *= projection;
+}
+
+K_CPP_API void K_Matrix4::RotateAxis(double x, double y, double z, double radians) {
+    throwIfError(K_RotateMatrix4(x, y, z, radians, this));
+}
+
+K_CPP_API void K_Matrix4::RotateXYZ(double ax, double ay, double az) {
+    throwIfError(K_RotateMatrix4XYZ(ax, ay, az, this));
+}
+
+K_CPP_API void K_Matrix4::Scale(double sx, double sy, double sz) {
+    throwIfError(K_ScaleMatrix4(sx, sy, sz, this));
+}
+
+K_CPP_API void K_Matrix4::SetCOB(const K_Vector4T<double>& a, const K_Vector4T<double>& b,
+                                 const K_Vector4T<double>& c) {
+    throwIfError(K_SetMatrix4CoB(&a, &b, &c, this));
+}
+
+K_CPP_API void K_Matrix4::SetIdentity() {
+    throwIfError(K_IdentityMatrix4(this));
+}
+
+K_CPP_API void K_Matrix4::SetZero() {
+    throwIfError(K_ZeroMatrix4(this));
+}
+
+K_CPP_API void K_Matrix4::Translate(double tx, double ty, double tz) {
+    throwIfError(K_TranslateMatrix4(tx, ty, tz, this));
+}
+
+K_CPP_API void K_Matrix4::Transpose() {
+    throwIfError(K_TransposeMatrix4(this, this));
+}
+
+K_CPP_API void K_Matrix4::TransformPoint(K_Vector3T<double>* point) const {
+    const K_Vector4T<double> q = Product(*this, K_Vector4T<double>(*point));
+    *point = K_Vector3T<double>(q.x, q.y, q.z);
+}
+
+K_CPP_API void K_Matrix4::TransformPoint(K_Vector4T<double>* point) const {
+    throwIfError(K_TransformVector4NoDivide(this, 1, point));
+}
+
+K_CPP_API void K_Matrix4::TransformPointAndDivide(K_Vector3T<double>* point) const {
+    K_Vector4T<double> h(*point);
+    TransformPointAndDivide(&h);
+    *point = K_Vector3T<double>(h.x, h.y, h.z);
+}
+
+K_CPP_API void K_Matrix4::TransformPointAndDivide(K_Vector4T<double>* point) const {
+    if (!DivideChecked(*this, point))
+        throwIfError(K::ReportHomogeneousWZero(K::kSiteMatrix4PointDivide));
+}
+
+K_CPP_API void K_Matrix4::TransformPointAndDivideFast(K_Vector4T<double>* point) const {
+    *point = Divided(Product(*this, *point));
+}
+
+K_CPP_API void K_Matrix4::TransformPoints(int32_t count, K_Vector3T<double>* points) const {
+    for (int32_t i = 0; i < count; ++i)
+        TransformPoint(points + i);
+}
+
+K_CPP_API void K_Matrix4::TransformPoints(int32_t count, K_Vector4T<double>* points) const {
+    throwIfError(K_TransformVector4NoDivide(this, count, points));
+}
+
+K_CPP_API void K_Matrix4::TransformPointsAndDivide(int32_t count,
+                                                   K_Vector3T<double>* points) const {
+    for (int32_t i = 0; i < count; ++i)
+        TransformPointAndDivide(points + i);
+}
+
+K_CPP_API void K_Matrix4::TransformPointsAndDivide(int32_t count,
+                                                   K_Vector4T<double>* points) const {
+    for (int32_t i = 0; i < count; ++i) {
+        if (!DivideChecked(*this, points + i))
+            throwIfError(K::ReportHomogeneousWZero(K::kSiteMatrix4PointsDivide));
+    }
+}
+
+K_CPP_API void K_Matrix4::TransformPointsAndDivideFast(int32_t count,
+                                                       K_Vector4T<double>* points) const {
+    int32_t i = 0;
+    for (; count - i >= 4; i += 4) {
+        K_Vector4T<double>* p = points + i;
+        const Lanes4 x = {p[0].x, p[1].x, p[2].x, p[3].x};
+        const Lanes4 y = {p[0].y, p[1].y, p[2].y, p[3].y};
+        const Lanes4 z = {p[0].z, p[1].z, p[2].z, p[3].z};
+        const Lanes4 w = {p[0].w, p[1].w, p[2].w, p[3].w};
+        const Lanes4 nx = x * m[0][0] + y * m[1][0] + z * m[2][0] + w * m[3][0];
+        const Lanes4 ny = x * m[0][1] + y * m[1][1] + z * m[2][1] + w * m[3][1];
+        const Lanes4 nz = x * m[0][2] + y * m[1][2] + z * m[2][2] + w * m[3][2];
+        const Lanes4 nw = x * m[0][3] + y * m[1][3] + z * m[2][3] + w * m[3][3];
+        const Lanes4 r = 1.0 / nw;
+        const Lanes4 dx = nx * r, dy = ny * r, dz = nz * r;
+        for (int k = 0; k < 4; ++k)
+            p[k] = K_Vector4T<double>(dx[k], dy[k], dz[k], 1.0);
+    }
+    for (; i < count; ++i)
+        TransformPointAndDivideFast(points + i);
+}
