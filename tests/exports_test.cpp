@@ -49,9 +49,17 @@ std::set<std::string> expectedExports() {
     return names;
 }
 
-bool isOurs(const std::string& name) {
+bool startsOurs(const std::string& name) {
     return name.rfind("K_", 0) == 0 || name.rfind("Kp_", 0) == 0 ||
            name.rfind("framekit::", 0) == 0;
+}
+
+// An instance of a function template is printed with its return type first
+// ("int K_IsFloatPointInConcavePoly<...>(...)"): the name is the last word before the first '<'
+// or '('.
+bool isOurs(const std::string& name) {
+    const std::string head = name.substr(0, name.find_first_of("<("));
+    return startsOurs(name) || startsOurs(head.substr(head.rfind(' ') + 1));
 }
 
 // Instances of standard templates that the compiler emits with default visibility, and the

@@ -3,6 +3,7 @@
 
 #include "K/export.h"
 #include "K/frame.h"
+#include "K/geometry.h"
 #include "K/matrix.h"
 #include "K/records.h"
 #include "K/rect.h"

@@ -1,0 +1,157 @@
+#include <cmath>
+
+#include "K/frame.h"
+#include "K/geometry.h"
+#include "geometry/near_plane.h"
+#include "scalar/zero_band.h"
+
+namespace {
+
+struct Point2 {
+    double x, y;
+};
+
+struct Bounds {
+    double left, top, right, bottom;
+};
+
+bool IsInsideClosed(const Bounds& r, const Point2& p) {
+    return r.left <= p.x && p.x <= r.right && r.top <= p.y && p.y <= r.bottom;
+}
+
+// Strict comparisons throughout, so that a NaN bound or coordinate fails every test.
+bool HasPositiveLength(double lo, double hi) {
+    return lo < hi;
+}
+
+// The segment's bounding box must overlap the rectangle with positive area; a segment with a
+// zero extent on either axis never passes. Infinite coordinates are refused as well, because
+// the clip below would turn them into NaN.
+bool MayCross(const Bounds& r, const Point2& a, const Point2& b) {
+    if (!HasPositiveLength(r.left, r.right) || !HasPositiveLength(r.top, r.bottom)) return false;
+    if (!(a.x < b.x || b.x < a.x) || !(a.y < b.y || b.y < a.y)) return false;
+    if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y))
+        return false;
+    const double boxLeft = a.x < b.x ? a.x : b.x;
+    const double boxRight = a.x < b.x ? b.x : a.x;
+    const double boxTop = a.y < b.y ? a.y : b.y;
+    const double boxBottom = a.y < b.y ? b.y : a.y;
+    const double left = r.left > boxLeft ? r.left : boxLeft;
+    const double right = r.right < boxRight ? r.right : boxRight;
+    const double top = r.top > boxTop ? r.top : boxTop;
+    const double bottom = r.bottom < boxBottom ? r.bottom : boxBottom;
+    return HasPositiveLength(top, bottom) && HasPositiveLength(left, right);
+}
+
+// Moves `end` onto the edge line it lies beyond, x first, then y, along the line to `other`.
+// Returns false when a pass finds the segment parallel to that axis: clipping stops there.
+bool ClipEnd(const Bounds& r, Point2& end, const Point2& other) {
+    if (end.x < r.left || end.x > r.right) {
+        const double bound = end.x < r.left ? r.left : r.right;
+        const double span = end.x - other.x;
+        if (span == 0) return false;
+        const double t = (end.x - bound) / span;
+        end.x = bound;
+        end.y = (other.y - end.y) * t + end.y;
+    }
+    if (end.y < r.top || end.y > r.bottom) {
+        const double bound = end.y < r.top ? r.top : r.bottom;
+        const double span = end.y - other.y;
+        if (span == 0) return false;
+        const double t = (end.y - bound) / span;
+        end.y = bound;
+        end.x = (other.x - end.x) * t + end.x;
+    }
+    return true;
+}
+
+struct Point3 {
+    double x, y, z;
+};
+
+Point3 Load3(const double* p) {
+    return {p[0], p[1], p[2]};
+}
+
+void Store3(const Point3& p, double* out) {
+    out[0] = p.x;
+    out[1] = p.y;
+    out[2] = p.z;
+}
+
+double Length2(double x, double y) {
+    return std::sqrt(x * x + y * y);
+}
+
+}  // namespace
+
+K_API int32_t K_ClipLine2Rect(const double* rect, double* p0, double* p1, unsigned char* visible) {
+    const Bounds r{rect[0], rect[1], rect[2], rect[3]};
+    Point2 w[2] = {{p0[0], p0[1]}, {p1[0], p1[1]}};
+    const bool outside[2] = {!IsInsideClosed(r, w[0]), !IsInsideClosed(r, w[1])};
+    if (!outside[0] && !outside[1]) {
+        *visible = 1;
+        return K_ErrNone;
+    }
+    if (!MayCross(r, w[0], w[1])) {
+        *visible = 0;
+        return K_ErrNone;
+    }
+    bool seen = true;
+    for (int k = 0; k < 2 && seen; ++k) {
+        if (outside[k]) seen = ClipEnd(r, w[k], w[1 - k]);
+    }
+    p0[0] = w[0].x;
+    p0[1] = w[0].y;
+    p1[0] = w[1].x;
+    p1[1] = w[1].y;
+    if (!IsInsideClosed(r, w[0]) && !IsInsideClosed(r, w[1])) seen = false;
+    *visible = seen ? 1 : 0;
+    return K_ErrNone;
+}
+
+K_API int32_t K_Clip3DLine(const double* p0, const double* p1, unsigned char* p0Clipped,
+                           unsigned char* p1Clipped, double* clipped) {
+    const Point3 a0 = Load3(p0);
+    const Point3 a1 = Load3(p1);
+    const bool behind0 = K::IsBehindNearPlane(a0.z);
+    const bool behind1 = K::IsBehindNearPlane(a1.z);
+    *p0Clipped = behind0 ? 1 : 0;
+    *p1Clipped = behind1 ? 1 : 0;
+    if (behind0 == behind1) {
+        Store3({0.0, 0.0, 0.0}, clipped);
+        return K_ErrNone;
+    }
+    // Choosing by the flag rather than by comparing the z values keeps a NaN end from being
+    // taken for the one behind.
+    const Point3& a = behind0 ? a0 : a1;
+    const Point3& b = behind0 ? a1 : a0;
+    const double t = (K::kNearPlaneZ - a.z) / std::fabs(b.z - a.z);
+    Store3({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t}, clipped);
+    return K_ErrNone;
+}
+
+K_API int32_t K_PerpDistTo2DLine(const double* point, const double* a, const double* b,
+                                 unsigned char* alongside, double* distance) {
+    const double dx = b[0] - a[0];
+    const double dy = b[1] - a[1];
+    const double vx = point[0] - a[0];
+    const double vy = point[1] - a[1];
+    const double len = Length2(dx, dy);
+    const double vlen = Length2(vx, vy);
+    // A segment beyond 1e12 is taken as degenerate as well: its unit direction would lose the
+    // precision the projection needs.
+    if (!(len > K::kZeroBand) || 1.0 / len < K::kZeroBand) {
+        *distance = vlen;
+        if (alongside != nullptr) *alongside = 0;
+        return K_ErrNone;
+    }
+    const double ux = dx / len;
+    const double uy = dy / len;
+    const double t = ux * vx + uy * vy;
+    // Written as the positive test so that a NaN point is not alongside.
+    const bool isAlongside = t >= 0 && !(vlen > len);
+    *distance = Length2(vx - t * ux, vy - t * uy);
+    if (alongside != nullptr) *alongside = isAlongside ? 1 : 0;
+    return K_ErrNone;
+}

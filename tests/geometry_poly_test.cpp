@@ -1,0 +1,375 @@
+// Point in polygon and quad, and the edge-on test of a quad.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <optional>
+#include <random>
+#include <vector>
+
+#include "K/geometry.h"
+#include "K/matrix.h"
+#include "support.h"
+
+// Counts the allocations of the calling thread, so that a test can tell that a call made none.
+namespace {
+thread_local uint64_t tAllocations = 0;
+}
+
+void* operator new(size_t size) {
+    ++tAllocations;
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, size_t) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+struct XY {
+    double x, y;
+};
+
+using Outline = std::vector<XY>;
+
+template <class T>
+std::vector<T> as(const Outline& outline) {
+    std::vector<T> v;
+    for (const XY& p : outline)
+        v.push_back(T{static_cast<decltype(T::x)>(p.x), static_cast<decltype(T::y)>(p.y)});
+    return v;
+}
+
+// Calls the instance for T with the outline's own count (or `count` when given).
+template <class T>
+unsigned char inside(const Outline& outline, XY point, double tolerance,
+                     std::optional<int32_t> count = std::nullopt) {
+    const std::vector<T> poly = as<T>(outline);
+    const T p{static_cast<decltype(T::x)>(point.x), static_cast<decltype(T::y)>(point.y)};
+    unsigned char answer = 7;
+    const int32_t n = count.value_or(static_cast<int32_t>(poly.size()));
+    EXPECT_EQ(K_IsFloatPointInConcavePoly(&p, poly.data(), n, tolerance, &answer), 0);
+    return answer;
+}
+
+const Outline kSquare = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+const Outline kTriangle = {{0, 0}, {10, 0}, {0, 10}};
+const Outline kDiamond = {{5, 0}, {10, 5}, {5, 10}, {0, 5}};
+const Outline kNotched = {{0, 0}, {9, 0}, {9, 9}, {6, 9}, {6, 3}, {3, 3}, {3, 9}, {0, 9}};
+const Outline kSquareWithRepeats = {{0, 0}, {0, 0}, {10, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}};
+const Outline kOneVertex = {{3, 4}};
+const Outline kRepeatedVertex = {{3, 4}, {3, 4}, {3, 4}, {3, 4}};
+const Outline kSegment = {{0, 0}, {10, 0}};
+
+struct InsideCase {
+    const char* what;
+    const Outline* outline;
+    XY point;
+    double tolerance;
+    unsigned char inside;
+};
+
+const InsideCase kInsideCases[] = {
+    {"centre of the square", &kSquare, {5, 5}, 0, 1},
+    {"right of the square", &kSquare, {15, 5}, 0, 0},
+    {"just right of the edge", &kSquare, {10.05, 5}, 0, 0},
+    {"just right of the edge, within the tolerance", &kSquare, {10.05, 5}, 0.1, 1},
+    {"negative tolerance counts by its size", &kSquare, {10.05, 5}, -0.1, 1},
+    {"NaN tolerance acts as 0", &kSquare, {10.05, 5}, kNaN, 0},
+    {"NaN tolerance keeps the inside", &kSquare, {5, 5}, kNaN, 1},
+    {"infinite tolerance holds everything", &kSquare, {5e6, -7e6}, kInf, 1},
+    {"tolerance whose square is 0 acts as 0", &kSquare, {10.05, 5}, 1e-200, 0},
+    {"on the bottom edge", &kSquare, {5, 0}, 0, 1},
+    {"on the top edge within near-equality", &kSquare, {5, 10 + 1e-13}, 0, 1},
+    {"on the right edge: the others decide", &kSquare, {10, 5}, 0, 1},
+    {"on the left edge: the others decide", &kSquare, {0, 5}, 0, 0},
+    {"NaN x", &kSquare, {kNaN, 5}, 0, 0},
+    {"NaN y", &kSquare, {5, kNaN}, 0, 0},
+    {"NaN point with a tolerance", &kSquare, {kNaN, kNaN}, 1, 0},
+    {"on a slanted edge", &kTriangle, {5, 5}, 0, 1},
+    {"beyond a slanted edge", &kTriangle, {5, 5.5}, 0, 0},
+    {"below a vertex on a vertical through it: counted once", &kDiamond, {5, 2}, 0, 1},
+    {"under the bottom vertex: two crossings", &kDiamond, {5, -2}, 0, 0},
+    {"under the right extreme: counted twice", &kDiamond, {10, 2}, 0, 0},
+    {"over the right extreme: not counted", &kDiamond, {10, 7}, 0, 0},
+    {"in the notch", &kNotched, {4.5, 6}, 0, 0},
+    {"left arm", &kNotched, {1.5, 6}, 0, 1},
+    {"under the notch", &kNotched, {4.5, 1.5}, 0, 1},
+    {"repeats change nothing inside", &kSquareWithRepeats, {5, 5}, 0, 1},
+    {"repeats change nothing outside", &kSquareWithRepeats, {15, 5}, 0, 0},
+    {"repeats change nothing on a vertical edge", &kSquareWithRepeats, {0, 5}, 0, 0},
+    {"one vertex: the vertex itself", &kOneVertex, {3, 4}, 0, 1},
+    {"one vertex: anything else", &kOneVertex, {3, 4.5}, 0, 0},
+    {"one vertex: at the tolerance", &kOneVertex, {0, 0}, 5, 1},
+    {"one vertex: beyond the tolerance", &kOneVertex, {0, 0}, 4.99, 0},
+    {"one vertex: NaN point", &kOneVertex, {kNaN, 4}, 0, 0},
+    {"repeated vertex: the vertex itself", &kRepeatedVertex, {3, 4}, 0, 1},
+    {"repeated vertex: at the tolerance", &kRepeatedVertex, {6, 8}, 5, 1},
+    {"repeated vertex: anything else", &kRepeatedVertex, {3, 5}, 0, 0},
+    {"segment: on it", &kSegment, {5, 0}, 0, 1},
+    {"segment: off it", &kSegment, {5, 1}, 0, 0},
+    {"segment: below it", &kSegment, {5, -1}, 0, 0},
+    {"segment: off it, within the tolerance", &kSegment, {5, 1}, 1.5, 1},
+    {"segment: beyond an end, within the tolerance", &kSegment, {11, 0}, 1.5, 1},
+};
+
+template <class T>
+class PointInPoly : public ::testing::Test {};
+using Vertices = ::testing::Types<K_Vector2f, K_Vector2d>;
+TYPED_TEST_SUITE(PointInPoly, Vertices);
+
+TYPED_TEST(PointInPoly, Cases) {
+    for (const auto& c : kInsideCases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(inside<TypeParam>(*c.outline, c.point, c.tolerance), c.inside);
+    }
+}
+
+TYPED_TEST(PointInPoly, CountBelowOneIsOutside) {
+    for (int32_t count : {0, -1, INT32_MIN}) {
+        EXPECT_EQ(inside<TypeParam>(kSquare, {5, 5}, 0, count), 0) << count;
+        EXPECT_EQ(inside<TypeParam>(kOneVertex, {3, 4}, 1, count), 0) << count;
+    }
+}
+
+TYPED_TEST(PointInPoly, AllocatesNothing) {
+    const std::vector<TypeParam> poly = as<TypeParam>(kNotched);
+    const TypeParam point{1, 1};
+    unsigned char answer = 0;
+    const uint64_t before = tAllocations;
+    ASSERT_EQ(K_IsFloatPointInConcavePoly(&point, poly.data(), 8, 0.5, &answer), 0);
+    EXPECT_EQ(tAllocations, before);
+    EXPECT_EQ(answer, 1);
+}
+
+// Only the float form rounds the single vertex's squared distance: 0.1f away on both axes sums
+// to a float that is not the double sum.
+TEST(PointInPolyForms, SingleVertexDistanceIsRoundedInTheVertexPrecision) {
+    const K_Vector2f qf{0, 0}, pf{0.1f, 0.1f};
+    const double rounded = pf.x * pf.x + pf.y * pf.y;
+    const double exact = double(pf.x) * double(pf.x) + double(pf.y) * double(pf.y);
+    // A tolerance whose square lies between the two sums.
+    const double lo = std::min(rounded, exact), hi = std::max(rounded, exact);
+    double tolerance = std::sqrt(lo);
+    while (tolerance * tolerance < lo)
+        tolerance = std::nextafter(tolerance, kInf);
+    ASSERT_LT(tolerance * tolerance, hi);
+    const unsigned char floatAnswer = rounded <= tolerance * tolerance ? 1 : 0;
+    const unsigned char doubleAnswer = exact <= tolerance * tolerance ? 1 : 0;
+    ASSERT_NE(floatAnswer, doubleAnswer);
+
+    unsigned char answer = 7;
+    ASSERT_EQ(K_IsFloatPointInConcavePoly(&pf, &qf, 1, tolerance, &answer), 0);
+    EXPECT_EQ(answer, floatAnswer);
+    const K_Vector2d qd{0, 0}, pd{pf.x, pf.y};
+    ASSERT_EQ(K_IsFloatPointInConcavePoly(&pd, &qd, 1, tolerance, &answer), 0);
+    EXPECT_EQ(answer, doubleAnswer);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Against an exact crossing count on integer coordinates.
+
+__extension__ typedef __int128 Wide;
+
+struct IntPoint {
+    int64_t x, y;
+};
+
+bool onSegment(IntPoint p, IntPoint a, IntPoint b) {
+    const Wide cross = Wide(b.x - a.x) * (p.y - a.y) - Wide(b.y - a.y) * (p.x - a.x);
+    return cross == 0 && std::min(a.x, b.x) <= p.x && p.x <= std::max(a.x, b.x) &&
+           std::min(a.y, b.y) <= p.y && p.y <= std::max(a.y, b.y);
+}
+
+// Crossings of the ray toward +y over the half-open rule min < px <= max, compared exactly:
+// the crossing height lies above p when (px - b.x)(a.y - b.y) / (a.x - b.x) + b.y - py > 0.
+// Returns -1 for a point on the outline.
+int exactCrossings(const std::vector<IntPoint>& poly, IntPoint p) {
+    int crossings = 0;
+    for (size_t i = 0; i < poly.size(); ++i) {
+        const IntPoint a = poly[i], b = poly[(i + 1) % poly.size()];
+        if (onSegment(p, a, b)) return -1;
+        if ((a.x < p.x) == (b.x < p.x)) continue;
+        const Wide num = Wide(p.x - b.x) * (a.y - b.y) + Wide(b.y - p.y) * (a.x - b.x);
+        const Wide den = a.x - b.x;
+        if ((num > 0) == (den > 0)) ++crossings;
+    }
+    return crossings;
+}
+
+// Random outlines of integer vertices on a coarse grid (many collinear, repeated and aligned
+// vertices), queried at every integer point of a window around them.
+TYPED_TEST(PointInPoly, MatchesAnExactCrossingCount) {
+    std::mt19937_64 rng(61);
+    std::uniform_int_distribution<int> coord(-6, 6);
+    std::uniform_int_distribution<int> size(1, 9);
+    std::uniform_int_distribution<int> repeat(0, 5);
+    int compared = 0;
+    for (int round = 0; round < 400; ++round) {
+        std::vector<IntPoint> poly;
+        const int n = size(rng);
+        for (int i = 0; i < n; ++i) {
+            poly.push_back({2 * coord(rng), 2 * coord(rng)});
+            if (repeat(rng) == 0) poly.push_back(poly.back());
+        }
+        Outline outline;
+        for (const IntPoint& v : poly)
+            outline.push_back({double(v.x), double(v.y)});
+        for (int64_t y = -14; y <= 14; ++y) {
+            for (int64_t x = -14; x <= 14; ++x) {
+                const int crossings = exactCrossings(poly, {x, y});
+                if (crossings < 0) continue;
+                ++compared;
+                ASSERT_EQ(inside<TypeParam>(outline, {double(x), double(y)}, 0), crossings % 2)
+                    << "round " << round << " point " << x << ", " << y;
+            }
+        }
+    }
+    EXPECT_GT(compared, 100000);
+}
+
+double segmentDistance(XY p, XY a, XY b) {
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double len2 = dx * dx + dy * dy;
+    double t = len2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / len2 : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
+}
+
+// With a tolerance, a point clearly farther than it from the outline keeps the crossing answer,
+// and a point clearly within it of a vertex is inside.
+TYPED_TEST(PointInPoly, ToleranceAddsOnlyTheBandAroundTheOutline) {
+    std::mt19937_64 rng(62);
+    std::uniform_real_distribution<double> coord(-10, 10);
+    std::uniform_real_distribution<double> tol(0.05, 2);
+    std::uniform_int_distribution<int> size(3, 8);
+    for (int round = 0; round < 3000; ++round) {
+        Outline outline(static_cast<size_t>(size(rng)));
+        for (XY& v : outline)
+            v = {float(coord(rng)), float(coord(rng))};
+        const XY p{float(coord(rng)), float(coord(rng))};
+        const double t = tol(rng);
+        double nearest = kInf, nearestVertex = kInf;
+        for (size_t i = 0; i < outline.size(); ++i) {
+            nearest = std::min(nearest,
+                               segmentDistance(p, outline[i], outline[(i + 1) % outline.size()]));
+            nearestVertex =
+                std::min(nearestVertex, std::hypot(p.x - outline[i].x, p.y - outline[i].y));
+        }
+        const unsigned char plain = inside<TypeParam>(outline, p, 0);
+        const unsigned char banded = inside<TypeParam>(outline, p, t);
+        if (nearest > t * 1.001) {
+            EXPECT_EQ(banded, plain) << round;
+        }
+        if (nearestVertex < t * 0.999) {
+            EXPECT_EQ(banded, 1) << round;
+        }
+        EXPECT_GE(banded, plain) << round;
+    }
+}
+
+TEST(IsFloatPointInQuad, IsTheDoubleFormWithFourCornersAndNoTolerance) {
+    std::mt19937_64 rng(60);
+    std::uniform_int_distribution<int> coord(-4, 4);
+    for (int round = 0; round < 3000; ++round) {
+        double quad[8];
+        for (double& c : quad)
+            c = coord(rng);
+        const double point[2] = {coord(rng) * 0.5, coord(rng) * 0.5};
+        K_Vector2d corners[4], p;
+        std::memcpy(corners, quad, sizeof corners);
+        std::memcpy(&p, point, sizeof p);
+        unsigned char expected = 7, answer = 7;
+        ASSERT_EQ(K_IsFloatPointInConcavePoly(&p, corners, 4, 0.0, &expected), 0);
+        const uint64_t before = tAllocations;
+        ASSERT_EQ(K_IsFloatPointInQuad(point, quad, &answer), 0);
+        EXPECT_EQ(tAllocations, before);
+        EXPECT_EQ(answer, expected);
+    }
+    const double square[8] = {0, 0, 10, 0, 10, 10, 0, 10};
+    const double centre[2] = {5, 5};
+    unsigned char answer = 7;
+    ASSERT_EQ(K_IsFloatPointInQuad(centre, square, &answer), 0);
+    EXPECT_EQ(answer, 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Edge-on quads.
+
+K_Matrix4 identity() {
+    K_Matrix4 m;
+    K_IdentityMatrix4(&m);
+    return m;
+}
+
+struct EdgeOnCase {
+    const char* what;
+    double quad[12];
+    unsigned char parallelView;
+    double tolerance;
+    unsigned char edgeOn;
+};
+
+#define K_QUAD_Z0 \
+    { 0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0 }
+#define K_QUAD_X0 \
+    { 0, 0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1 }
+#define K_QUAD_X3_AT_Z5 \
+    { 3, -1, 4, 3, 1, 4, 3, 1, 6, 3, -1, 6 }
+#define K_QUAD_Y0_AT_Z5 \
+    { -1, 0, 4, 1, 0, 4, 1, 0, 6, -1, 0, 6 }
+
+const EdgeOnCase kEdgeOnCases[] = {
+    {"facing the view", K_QUAD_Z0, 1, 0.5, 0},
+    {"facing the view, tolerance 1", K_QUAD_Z0, 1, 1, 0},
+    {"facing the view, tolerance above 1", K_QUAD_Z0, 1, 1.5, 1},
+    {"side on", K_QUAD_X0, 1, 1e-9, 1},
+    {"side on, tolerance 0", K_QUAD_X0, 1, 0, 0},
+    {"side on, negative tolerance", K_QUAD_X0, 1, -1, 0},
+    {"side on, NaN tolerance", K_QUAD_X0, 1, kNaN, 0},
+    {"collinear corners", {0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3}, 1, 1.5, 0},
+    {"repeated corner", {1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3}, 1, 1.5, 0},
+    {"NaN corner", {kNaN, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}, 1, 1.5, 0},
+    {"perspective: plane x = 3 off to the side is seen at an angle", K_QUAD_X3_AT_Z5, 0, 0.1, 0},
+    {"parallel: plane x = 3 is side on", K_QUAD_X3_AT_Z5, 1, 0.1, 1},
+    {"perspective: plane y = 0 through the view is side on", K_QUAD_Y0_AT_Z5, 0, 1e-9, 1},
+    {"perspective: centroid at the eye", {-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0}, 0, 1.5, 0},
+};
+
+TEST(IsQuadEdgeOn, Cases) {
+    const K_Matrix4 m = identity();
+    for (const auto& c : kEdgeOnCases) {
+        SCOPED_TRACE(c.what);
+        unsigned char edgeOn = 7;
+        EXPECT_EQ(K_IsQuadEdgeOn(&m.m[0][0], c.quad, c.tolerance, c.parallelView, &edgeOn), 0);
+        EXPECT_EQ(edgeOn, c.edgeOn);
+    }
+}
+
+TEST(IsQuadEdgeOn, TurningTheQuadSideOnThroughTheMatrix) {
+    const double quad[12] = K_QUAD_Z0;
+    for (double degrees : {0.0, 30.0, 60.0, 89.0, 90.0}) {
+        SCOPED_TRACE(degrees);
+        K_Matrix4 m = identity();
+        ASSERT_EQ(K_RotateMatrix4(0, 1, 0, degrees * 3.141592653589793 / 180, &m), 0);
+        ASSERT_EQ(K_TranslateMatrix4(0, 0, 10, &m), 0);
+        const double cosine = std::cos(degrees * 3.141592653589793 / 180);
+        for (double tolerance : {0.02, 0.6}) {
+            unsigned char edgeOn = 7;
+            EXPECT_EQ(K_IsQuadEdgeOn(&m.m[0][0], quad, tolerance, 1, &edgeOn), 0);
+            EXPECT_EQ(edgeOn, std::fabs(cosine) < tolerance ? 1 : 0) << tolerance;
+        }
+    }
+}
+
+}  // namespace
