@@ -22,6 +22,16 @@ std::string Format(double value) {
     return text;
 }
 
+// Table cells may hold |x|: a bar would end the cell.
+std::string Escape(const std::string& text) {
+    std::string escaped;
+    for (char c : text) {
+        if (c == '|') escaped += '\\';
+        escaped += c;
+    }
+    return escaped;
+}
+
 // The 99.9th percentile by the nearest-rank rule: the smallest error that at least 99.9 % of the
 // samples do not exceed.
 double Percentile999(std::vector<double> errors) {
@@ -113,11 +123,14 @@ void Report::WriteTables(std::ostream& out) const {
                 << "|---|---|---|---|--:|--:|--:|--:|--:|--:|--:|\n";
         }
         const Cell& cell = cells_.at(KeyOf(row));
-        out << "| " << row.operation << " | " << row.inputs << " | " << row.output << " | "
-            << row.unit << " | " << cell.errors[0].size();
+        out << "| " << Escape(row.operation) << " | " << Escape(row.inputs) << " | "
+            << Escape(row.output) << " | " << row.unit << " | " << cell.errors[0].size();
         for (int library = 0; library < kLibraryCount; ++library) {
             const std::vector<double>& errors = cell.errors[library];
-            if (errors.empty()) {
+            if (row.unit == "count") {
+                // Counted events: the number of samples in the first column, the count here.
+                out << " | " << (errors.empty() ? "-" : std::to_string(errors.size())) << " | -";
+            } else if (errors.empty()) {
                 out << " | - | -";
             } else {
                 out << " | " << Format(*std::max_element(errors.begin(), errors.end())) << " | "
