@@ -90,7 +90,8 @@ double MeasurePlane(Report& report, const K_Vector3d (&quad)[4], const std::stri
     const double kNormal[3] = {k.a, k.b, k.c};
     double largest = 0;
     for (int c = 0; c < 3; ++c)
-        largest = std::max(largest, report.Add(normalRow, Library::kK, kNormal[c], normal[c], Mp(1)));
+        largest =
+            std::max(largest, report.Add(normalRow, Library::kK, kNormal[c], normal[c], Mp(1)));
     report.Add(dRow, Library::kK, k.d, d, dScale);
     return largest;
 }
@@ -110,10 +111,10 @@ void MeasureRay(Report& report, const Row& row, const Vec3& n, const Vec3& p0, c
     unsigned char behind = 0, hit = 0;
     K_RayIntersectPlane(&plane, 0, ray, k, &behind, &hit);
 
-    Eigen::Vector3d e = Eigen::ParametrizedLine<double, 3>(Eigen::Vector3d(o.x, o.y, o.z),
-                                                           Eigen::Vector3d(dir.x, dir.y, dir.z))
-                            .intersectionPoint(Eigen::Hyperplane<double, 3>(
-                                Eigen::Vector3d(n.x, n.y, n.z), d));
+    Eigen::Vector3d e =
+        Eigen::ParametrizedLine<double, 3>(Eigen::Vector3d(o.x, o.y, o.z),
+                                           Eigen::Vector3d(dir.x, dir.y, dir.z))
+            .intersectionPoint(Eigen::Hyperplane<double, 3>(Eigen::Vector3d(n.x, n.y, n.z), d));
     glm::dvec3 go(o.x, o.y, o.z), gdir(dir.x, dir.y, dir.z);
     double gt = 0;
     bool glmHit = glm::intersectRayPlane(go, gdir, glm::dvec3(p0.x, p0.y, p0.z),
@@ -124,8 +125,8 @@ void MeasureRay(Report& report, const Row& row, const Vec3& n, const Vec3& p0, c
     const Mp mn[3] = {Mp(n.x), Mp(n.y), Mp(n.z)}, mp0[3] = {Mp(p0.x), Mp(p0.y), Mp(p0.z)};
     Mp denom = mn[0] * md[0] + mn[1] * md[1] + mn[2] * md[2];
     Mp tPlane = -(mn[0] * mo[0] + mn[1] * mo[1] + mn[2] * mo[2] + Mp(d)) / denom;
-    Mp tPoint = ((mp0[0] - mo[0]) * mn[0] + (mp0[1] - mo[1]) * mn[1] + (mp0[2] - mo[2]) * mn[2]) /
-                denom;
+    Mp tPoint =
+        ((mp0[0] - mo[0]) * mn[0] + (mp0[1] - mo[1]) * mn[1] + (mp0[2] - mo[2]) * mn[2]) / denom;
     const double* results[kLibraryCount] = {k, e.data(), &g.x};
     for (int library = 0; library < kLibraryCount; ++library) {
         largest[library] = 0;
@@ -135,9 +136,9 @@ void MeasureRay(Report& report, const Row& row, const Vec3& n, const Vec3& p0, c
         for (int c = 0; c < 3; ++c)
             scale = Max(scale, Max(Abs(mo[c]), Abs(t * md[c])));
         for (int c = 0; c < 3; ++c)
-            largest[library] =
-                std::max(largest[library], report.Add(row, static_cast<Library>(library),
-                                                      results[library][c], mo[c] + t * md[c], scale));
+            largest[library] = std::max(largest[library],
+                                        report.Add(row, static_cast<Library>(library),
+                                                   results[library][c], mo[c] + t * md[c], scale));
     }
 }
 
@@ -185,7 +186,8 @@ void MeasureGeometry(Report& report) {
         K_Vector3d quad[4];
         Quad(random, {random.Uniform(-1, 1), random.Uniform(-1, 1), random.Uniform(-1, 1)},
              RandomUnit(random), quad);
-        MeasurePlane(report, quad, "quadrilaterals of radius 0.5 to 2 within 1 of the origin" + seeded);
+        MeasurePlane(report, quad,
+                     "quadrilaterals of radius 0.5 to 2 within 1 of the origin" + seeded);
     }
     // The same quadrilaterals 10^1 to 10^12 from the origin.
     for (int sample = 0; sample < kAdversarialCount; ++sample) {
@@ -196,12 +198,13 @@ void MeasureGeometry(Report& report) {
              RandomUnit(random), quad);
         double e = MeasurePlane(report, quad, "the same, 1e1 to 1e12 from the origin" + seeded);
         report.Plot(kFamily, "plane of a quadrilateral far from the origin",
-                    "distance from the origin", "largest normal error, ulps of 1", "K", distance, e);
+                    "distance from the origin", "largest normal error, ulps of 1", "K", distance,
+                    e);
     }
 
     double largest[kLibraryCount];
-    Row ray{kFamily, "ray-plane intersection", "unit normals, points and origins in [-10, 10]" + seeded,
-            "x, y, z"};
+    Row ray{kFamily, "ray-plane intersection",
+            "unit normals, points and origins in [-10, 10]" + seeded, "x, y, z"};
     for (int sample = 0; sample < kRandomCount; ++sample) {
         Vec3 n = RandomUnit(random), dir = RandomUnit(random);
         Vec3 p0{random.Uniform(-10, 10), random.Uniform(-10, 10), random.Uniform(-10, 10)};
@@ -210,8 +213,8 @@ void MeasureGeometry(Report& report) {
         MeasureRay(report, ray, n, p0, o, dir, largest);
     }
     // Rays at 10^-u radians to the plane, u uniform in [1, 10], origins 1 from the plane.
-    Row grazing{kFamily, "ray-plane intersection", "rays 1e-10 to 0.1 radians off the plane" + seeded,
-                "x, y, z"};
+    Row grazing{kFamily, "ray-plane intersection",
+                "rays 1e-10 to 0.1 radians off the plane" + seeded, "x, y, z"};
     for (int sample = 0; sample < kAdversarialCount; ++sample) {
         Vec3 n = RandomUnit(random);
         Vec3 p0{random.Uniform(-10, 10), random.Uniform(-10, 10), random.Uniform(-10, 10)};
@@ -244,12 +247,14 @@ void MeasureGeometry(Report& report) {
         double angle = random.Uniform(0, 2 * M_PI), length = random.Uniform(1, 100);
         double cx = offset * std::cos(angle), cy = offset * std::sin(angle);
         double heading = random.Uniform(0, 2 * M_PI), s = random.Uniform(0, 1);
-        double ux = std::cos(heading), uy = std::sin(heading), off = std::pow(10.0, random.Uniform(-3, 1));
+        double ux = std::cos(heading), uy = std::sin(heading),
+               off = std::pow(10.0, random.Uniform(-3, 1));
         const double a[2] = {cx, cy}, b[2] = {cx + length * ux, cy + length * uy};
         const double p[2] = {cx + s * length * ux - off * uy, cy + s * length * uy + off * ux};
         MeasureDistance(report, far, p, a, b, largest);
         report.Plot(kFamily, "distance from a point to a line far from the origin",
-                    "distance from the origin", "error, ulps of |point - a|", "K", offset, largest[0]);
+                    "distance from the origin", "error, ulps of |point - a|", "K", offset,
+                    largest[0]);
         report.Plot(kFamily, "distance from a point to a line far from the origin",
                     "distance from the origin", "error, ulps of |point - a|", "Eigen", offset,
                     largest[1]);

@@ -56,7 +56,7 @@ bool InverseMp(const Mp (&a)[N][N], Mp (&inverse)[N][N]) {
 
 template <int N>
 Mp ConditionNumber(const Mp (&a)[N][N], const Mp (&inverse)[N][N]) {
-    auto norm = [](const Mp (&m)[N][N]) {
+    auto norm = [](const Mp(&m)[N][N]) {
         Mp largest;
         for (int i = 0; i < N; ++i) {
             Mp row;

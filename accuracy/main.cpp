@@ -20,9 +20,10 @@ namespace {
 
 void WriteVersions(std::ostream& out) {
     out << "Compiler " << __VERSION__ << " (-O2 -ffp-contract=off, no -march), MPFR "
-        << MPFR_VERSION_STRING << " at " << accuracy::kBits << " bits, Eigen " << EIGEN_WORLD_VERSION
-        << '.' << EIGEN_MAJOR_VERSION << '.' << EIGEN_MINOR_VERSION << ", GLM " << GLM_VERSION_MAJOR
-        << '.' << GLM_VERSION_MINOR << '.' << GLM_VERSION_PATCH << ".\n";
+        << MPFR_VERSION_STRING << " at " << accuracy::kBits << " bits, Eigen "
+        << EIGEN_WORLD_VERSION << '.' << EIGEN_MAJOR_VERSION << '.' << EIGEN_MINOR_VERSION
+        << ", GLM " << GLM_VERSION_MAJOR << '.' << GLM_VERSION_MINOR << '.' << GLM_VERSION_PATCH
+        << ".\n";
 }
 
 }  // namespace
@@ -53,7 +54,7 @@ int main(int argc, char** argv) {
         void (*measure)(accuracy::Report&);
     };
     const Family families[] = {
-        {"matrices", accuracy::MeasureMatrices}, {"transforms", accuracy::MeasureTransforms},
+        {"matrices", accuracy::MeasureMatrices},   {"transforms", accuracy::MeasureTransforms},
         {"rotations", accuracy::MeasureRotations}, {"geometry", accuracy::MeasureGeometry},
         {"scalars", accuracy::MeasureScalars},
     };

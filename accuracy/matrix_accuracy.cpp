@@ -105,8 +105,8 @@ void MeasureProducts(Report& report, const char* inputs, uint64_t seed, bool log
             }
         }
         AddMatrix<N>(report, row, Library::kK, Size<N>::Product(a, b), exact, scale);
-        AddMatrix<N>(report, row, Library::kEigen,
-                     FromEigen(EigenRow<N>(ToEigen(a) * ToEigen(b))), exact, scale);
+        AddMatrix<N>(report, row, Library::kEigen, FromEigen(EigenRow<N>(ToEigen(a) * ToEigen(b))),
+                     exact, scale);
         // GLM holds the transposes: (A·B)^T = B^T·A^T.
         AddMatrix<N>(report, row, Library::kGlm, FromGlm(ToGlm(b) * ToGlm(a)), exact, scale);
     }
@@ -151,8 +151,8 @@ void MeasureInverse(Report& report, const typename Size<N>::KMatrix& a, std::str
         double e = AddMatrix<N>(report, row, Library::kK, k, exact, scale);
         if (plot) report.Plot("Matrices", title, xLabel, yLabel, "K", cond, e);
     }
-    double e = AddMatrix<N>(report, row, Library::kEigen, FromEigen(EigenRow<N>(ToEigen(a).inverse())),
-                            exact, scale);
+    double e = AddMatrix<N>(report, row, Library::kEigen,
+                            FromEigen(EigenRow<N>(ToEigen(a).inverse())), exact, scale);
     if (plot) report.Plot("Matrices", title, xLabel, yLabel, "Eigen", cond, e);
     e = AddMatrix<N>(report, row, Library::kGlm, FromGlm(glm::inverse(ToGlm(a))), exact, scale);
     if (plot) report.Plot("Matrices", title, xLabel, yLabel, "GLM", cond, e);
@@ -176,9 +176,8 @@ template <int N>
 void MeasureInverses(Report& report, uint64_t seed) {
     Random random(seed);
     for (int sample = 0; sample < kRandomCount; ++sample)
-        MeasureInverse<N>(report, RandomMatrix<N>(random, false), "uniform [-1, 1], seed " +
-                                                                      std::to_string(seed),
-                          false);
+        MeasureInverse<N>(report, RandomMatrix<N>(random, false),
+                          "uniform [-1, 1], seed " + std::to_string(seed), false);
     // Singular values from sqrt(kappa) down to 1/sqrt(kappa), so that the determinant stays near
     // 1 and neither K's singularity bound (on a pivot or on the determinant) interferes.
     for (int decade = 0; decade <= 16; ++decade) {

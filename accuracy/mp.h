@@ -54,23 +54,37 @@ private:
     mpfr_t v_;
 };
 
-inline Mp operator+(Mp a, const Mp& b) { return a += b; }
-inline Mp operator-(Mp a, const Mp& b) { return a -= b; }
-inline Mp operator*(Mp a, const Mp& b) { return a *= b; }
-inline Mp operator/(Mp a, const Mp& b) { return a /= b; }
+inline Mp operator+(Mp a, const Mp& b) {
+    return a += b;
+}
+inline Mp operator-(Mp a, const Mp& b) {
+    return a -= b;
+}
+inline Mp operator*(Mp a, const Mp& b) {
+    return a *= b;
+}
+inline Mp operator/(Mp a, const Mp& b) {
+    return a /= b;
+}
 inline Mp operator-(Mp a) {
     mpfr_neg(a.get(), a.get(), MPFR_RNDN);
     return a;
 }
-inline bool operator<(const Mp& a, const Mp& b) { return mpfr_less_p(a.get(), b.get()) != 0; }
-inline bool operator>(const Mp& a, const Mp& b) { return b < a; }
-inline bool operator==(const Mp& a, const Mp& b) { return mpfr_equal_p(a.get(), b.get()) != 0; }
+inline bool operator<(const Mp& a, const Mp& b) {
+    return mpfr_less_p(a.get(), b.get()) != 0;
+}
+inline bool operator>(const Mp& a, const Mp& b) {
+    return b < a;
+}
+inline bool operator==(const Mp& a, const Mp& b) {
+    return mpfr_equal_p(a.get(), b.get()) != 0;
+}
 
 // One-argument functions of MPFR, applied as f(x).
-#define ACCURACY_MP_FUNCTION(name, mpfr_name)          \
-    inline Mp name(Mp a) {                             \
-        mpfr_name(a.get(), a.get(), MPFR_RNDN);        \
-        return a;                                      \
+#define ACCURACY_MP_FUNCTION(name, mpfr_name)   \
+    inline Mp name(Mp a) {                      \
+        mpfr_name(a.get(), a.get(), MPFR_RNDN); \
+        return a;                               \
     }
 ACCURACY_MP_FUNCTION(Abs, mpfr_abs)
 ACCURACY_MP_FUNCTION(Sqrt, mpfr_sqrt)
@@ -90,7 +104,9 @@ inline Mp Pi() {
     mpfr_const_pi(r.get(), MPFR_RNDN);
     return r;
 }
-inline Mp Max(const Mp& a, const Mp& b) { return a < b ? b : a; }
+inline Mp Max(const Mp& a, const Mp& b) {
+    return a < b ? b : a;
+}
 // x·2^e, exact.
 inline Mp Ldexp(Mp x, long e) {
     mpfr_mul_2si(x.get(), x.get(), e, MPFR_RNDN);

@@ -18,11 +18,18 @@ using EigenRow = Eigen::Matrix<double, N, N, Eigen::RowMajor>;
 using EigenRow3 = EigenRow<3>;
 using EigenRow4 = EigenRow<4>;
 
-inline Eigen::Map<const EigenRow3> ToEigen(const K_Matrix3& m) { return Eigen::Map<const EigenRow3>(&m.m[0][0]); }
-inline Eigen::Map<const EigenRow4> ToEigen(const K_Matrix4& m) { return Eigen::Map<const EigenRow4>(&m.m[0][0]); }
-inline glm::dmat3 ToGlm(const K_Matrix3& m) { return glm::make_mat3(&m.m[0][0]); }
-inline glm::dmat4 ToGlm(const K_Matrix4& m) { return glm::make_mat4(&m.m[0][0]); }
-
+inline Eigen::Map<const EigenRow3> ToEigen(const K_Matrix3& m) {
+    return Eigen::Map<const EigenRow3>(&m.m[0][0]);
+}
+inline Eigen::Map<const EigenRow4> ToEigen(const K_Matrix4& m) {
+    return Eigen::Map<const EigenRow4>(&m.m[0][0]);
+}
+inline glm::dmat3 ToGlm(const K_Matrix3& m) {
+    return glm::make_mat3(&m.m[0][0]);
+}
+inline glm::dmat4 ToGlm(const K_Matrix4& m) {
+    return glm::make_mat4(&m.m[0][0]);
+}
 
 inline K_Matrix3 FromEigen(const EigenRow3& e) {
     K_Matrix3 r;

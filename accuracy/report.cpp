@@ -9,8 +9,8 @@ namespace accuracy {
 namespace {
 
 std::string KeyOf(const Row& row) {
-    return row.family + '\x1f' + row.operation + '\x1f' + row.inputs + '\x1f' + row.output + '\x1f' +
-           row.unit;
+    return row.family + '\x1f' + row.operation + '\x1f' + row.inputs + '\x1f' + row.output +
+           '\x1f' + row.unit;
 }
 
 std::string Format(double value) {
@@ -71,8 +71,8 @@ double Report::Add(const Row& row, Library library, double computed, const Mp& e
     return AddDifference(row, library, Mp(computed) - exact, exact, scale);
 }
 
-double Report::AddDifference(const Row& row, Library library, const Mp& difference,
-                             const Mp& exact, const Mp& scale) {
+double Report::AddDifference(const Row& row, Library library, const Mp& difference, const Mp& exact,
+                             const Mp& scale) {
     const double kInfinity = std::numeric_limits<double>::infinity();
     bool nan = mpfr_nan_p(difference.get()) != 0;
     double scaleError = nan ? kInfinity : (Abs(difference) / Ulp(scale)).ToDouble();
@@ -101,14 +101,16 @@ void Report::WriteTables(std::ostream& out) const {
     // Rows of one operation together, and in each the inputs in order of first use with the
     // near-zero row after its ordinary one.
     std::map<std::string, size_t> firstUse;
-    auto rank = [&](const std::string& key) { return firstUse.try_emplace(key, firstUse.size()).first->second; };
+    auto rank = [&](const std::string& key) {
+        return firstUse.try_emplace(key, firstUse.size()).first->second;
+    };
     std::vector<std::pair<std::vector<size_t>, const Row*>> ordered;
     for (const Row& row : rows_) {
         bool nearZero = row.unit == "ulp of scale";
-        ordered.push_back({{rank(row.family), rank(row.family + '\x1f' + row.operation),
-                            rank(row.family + '\x1f' + row.operation + '\x1f' + row.inputs),
-                            nearZero},
-                           &row});
+        ordered.push_back(
+            {{rank(row.family), rank(row.family + '\x1f' + row.operation),
+              rank(row.family + '\x1f' + row.operation + '\x1f' + row.inputs), nearZero},
+             &row});
     }
     std::stable_sort(ordered.begin(), ordered.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });

@@ -72,8 +72,8 @@ void MeasureDecomposition(Report& report, const K_Matrix4& m, const std::string&
     const Mp* exactFields[4] = {exact.translation, exact.scale, exact.shear, exact.rotation};
     const char* const kParts[4] = {"translation", "scale", "shear", "rotation"};
     Mp largestScale = Max(Max(Abs(exact.scale[0]), Abs(exact.scale[1])), Abs(exact.scale[2]));
-    Mp largestTranslation = Max(Max(Abs(exact.translation[0]), Abs(exact.translation[1])),
-                                Abs(exact.translation[2]));
+    Mp largestTranslation =
+        Max(Max(Abs(exact.translation[0]), Abs(exact.translation[1])), Abs(exact.translation[2]));
     for (int part = 0; part < 4; ++part) {
         Row row{kFamily, "decomposition (XYZ)", inputs, kParts[part]};
         for (int c = 0; c < 3; ++c) {
@@ -122,7 +122,8 @@ void MeasureEuler(Report& report, const K_Matrix4& m, const std::string& inputs,
     K_GetOrderedXYZRotationFromMatrix(&m, &k[0], &k[1], &k[2]);
     double largest[kLibraryCount] = {0, 0, 0};
     for (int c = 0; c < 3; ++c)
-        largest[0] = std::max(largest[0], AddAngle(report, row, Library::kK, k[c], exact.rotation[c]));
+        largest[0] =
+            std::max(largest[0], AddAngle(report, row, Library::kK, k[c], exact.rotation[c]));
     if (!exact.gimbalLock) {
         double g[3];
         glm::extractEulerAngleXYZ(ToGlm(m), g[0], g[1], g[2]);
@@ -138,9 +139,9 @@ void MeasureEuler(Report& report, const K_Matrix4& m, const std::string& inputs,
             }
             const Mp* nearer = second < first ? other : exact.rotation;
             for (int c = 0; c < 3; ++c)
-                largest[p + 1] = std::max(largest[p + 1],
-                                          AddAngle(report, row, static_cast<Library>(p + 1),
-                                                   peers[p][c], nearer[c]));
+                largest[p + 1] = std::max(
+                    largest[p + 1],
+                    AddAngle(report, row, static_cast<Library>(p + 1), peers[p][c], nearer[c]));
         }
     }
     if (plot) {
@@ -177,9 +178,8 @@ void MeasureToQuat(Report& report, const K_Matrix4& m, const std::string& inputs
     K_Matrix4ToQuat(&m, k);
     Eigen::Quaterniond eq(Eigen::Matrix3d(ToEigen(m).topLeftCorner<3, 3>().transpose()));
     glm::dquat gq = glm::quat_cast(glm::dmat3(ToGlm(m)));
-    double results[kLibraryCount][4] = {{k[0], k[1], k[2], k[3]},
-                                        {eq.x(), eq.y(), eq.z(), eq.w()},
-                                        {gq.x, gq.y, gq.z, gq.w}};
+    double results[kLibraryCount][4] = {
+        {k[0], k[1], k[2], k[3]}, {eq.x(), eq.y(), eq.z(), eq.w()}, {gq.x, gq.y, gq.z, gq.w}};
     Row row{kFamily, "matrix to quaternion", inputs, "x, y, z, w"};
     for (int library = 0; library < kLibraryCount; ++library) {
         Mp dot;
@@ -187,9 +187,10 @@ void MeasureToQuat(Report& report, const K_Matrix4& m, const std::string& inputs
             dot += Mp(results[library][c]) * exact[c];
         double largest = 0;
         for (int c = 0; c < 4; ++c) {
-            double value = dot.Sign() < 0 && library != 0 ? -results[library][c] : results[library][c];
-            largest = std::max(largest, report.Add(row, static_cast<Library>(library), value,
-                                                   exact[c], Mp(1)));
+            double value =
+                dot.Sign() < 0 && library != 0 ? -results[library][c] : results[library][c];
+            largest = std::max(
+                largest, report.Add(row, static_cast<Library>(library), value, exact[c], Mp(1)));
         }
         if (plot)
             report.Plot(kFamily, "matrix to quaternion, turns near pi", "pi - angle (radians)",
@@ -264,10 +265,10 @@ void MeasureExamples(Report& report) {
     const char* inputs = "examples";
     // The skew with rows (2, 0, 0), (1, 3, 0), (0, 0, 1); m33 = 2 over a scale by 2 with
     // translation (4, 6, 8); the rotation made by K_RotateMatrix4XYZ(0.3, -0.7, 1.1).
-    MeasureDecomposition(report, K_Matrix4{{{2, 0, 0, 0}, {1, 3, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}},
-                         inputs);
-    MeasureDecomposition(report, K_Matrix4{{{2, 0, 0, 0}, {0, 2, 0, 0}, {0, 0, 2, 0}, {4, 6, 8, 2}}},
-                         inputs, false);
+    MeasureDecomposition(
+        report, K_Matrix4{{{2, 0, 0, 0}, {1, 3, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}}, inputs);
+    MeasureDecomposition(
+        report, K_Matrix4{{{2, 0, 0, 0}, {0, 2, 0, 0}, {0, 0, 2, 0}, {4, 6, 8, 2}}}, inputs, false);
     K_Matrix4 turn = RotationXYZ(0.3, -0.7, 1.1);
     MeasureDecomposition(report, turn, inputs);
     MeasureEuler(report, turn, inputs, false, 0);
@@ -290,17 +291,15 @@ void MeasureRotations(Report& report) {
                                  seeded);
 
     for (int sample = 0; sample < kRandomCount; ++sample) {
-        K_Matrix4 m = RotationXYZ(random.Uniform(-M_PI, M_PI),
-                                     random.Uniform(-M_PI / 2, M_PI / 2),
-                                     random.Uniform(-M_PI, M_PI));
+        K_Matrix4 m = RotationXYZ(random.Uniform(-M_PI, M_PI), random.Uniform(-M_PI / 2, M_PI / 2),
+                                  random.Uniform(-M_PI, M_PI));
         MeasureEuler(report, m, "x, z uniform in [-pi, pi], y in [-pi/2, pi/2]" + seeded, false, 0);
     }
     // Rotation y at pi/2 - 10^-u, u uniform in [1, 12], either sign: the gimbal lock.
     for (int sample = 0; sample < kAdversarialCount; ++sample) {
         double distance = std::pow(10.0, -random.Uniform(1, 12));
         double y = random.Bits() & 1 ? M_PI / 2 - distance : distance - M_PI / 2;
-        K_Matrix4 m = RotationXYZ(random.Uniform(-M_PI, M_PI), y,
-                                     random.Uniform(-M_PI, M_PI));
+        K_Matrix4 m = RotationXYZ(random.Uniform(-M_PI, M_PI), y, random.Uniform(-M_PI, M_PI));
         MeasureEuler(report, m, "y within 1e-12 to 0.1 of +-pi/2" + seeded, true, distance);
     }
 
@@ -328,8 +327,8 @@ void MeasureRotations(Report& report) {
         double q0[4], q1[4];
         RandomQuaternion(random, q0);
         RandomQuaternion(random, q1);
-        MeasureSlerp(report, q0, q1, random.Unit(), "uniform unit quaternions, t in [0, 1]" + seeded,
-                     nullptr, 0);
+        MeasureSlerp(report, q0, q1, random.Unit(),
+                     "uniform unit quaternions, t in [0, 1]" + seeded, nullptr, 0);
     }
     // q1 a turn of 10^-u away from q0 or from -q0 (nearly the same rotation both ways).
     for (int sample = 0; sample < kAdversarialCount; ++sample) {
@@ -341,10 +340,10 @@ void MeasureRotations(Report& report) {
         if (opposite)
             for (double& c : q1)
                 c = -c;
-        MeasureSlerp(report, q0, q1, random.Unit(),
-                     std::string(opposite ? "q1 near -q0" : "q1 near q0") +
-                         ", turned by 1e-9 to 1" + seeded,
-                     opposite ? "slerp, q1 near -q0" : "slerp, q1 near q0", angle);
+        MeasureSlerp(
+            report, q0, q1, random.Unit(),
+            std::string(opposite ? "q1 near -q0" : "q1 near q0") + ", turned by 1e-9 to 1" + seeded,
+            opposite ? "slerp, q1 near -q0" : "slerp, q1 near q0", angle);
     }
     MeasureExamples(report);
 }

@@ -7,7 +7,9 @@ namespace {
 
 using Vec = Mp[3];
 
-Mp Dot(const Vec& a, const Vec& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+Mp Dot(const Vec& a, const Vec& b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
 
 // The library's near equality: relative 1e-12 with an absolute floor.
 bool NearlyEqualDouble(double a, double b) {

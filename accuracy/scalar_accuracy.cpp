@@ -29,10 +29,9 @@ void MeasureRatio(Report& report, double x, const std::string& inputs, bool plot
     Mp target(static_cast<double>(static_cast<float>(x)));
     Mp kValue = Mp(static_cast<long>(k.num)) / Mp(static_cast<long>(k.den));
     Mp bestValue = Mp(static_cast<long>(best.num)) / Mp(static_cast<long>(best.den));
-    Row distance{kFamily, "best rational approximation", inputs,
-                 "distance to the best fraction", "ulp of x"};
-    Row excess{kFamily, "best rational approximation", inputs,
-               "|K - x| - |best - x|", "ulp of x"};
+    Row distance{kFamily, "best rational approximation", inputs, "distance to the best fraction",
+                 "ulp of x"};
+    Row excess{kFamily, "best rational approximation", inputs, "|K - x| - |best - x|", "ulp of x"};
     Mp ulp = Ulp(target);
     double d = (Abs(kValue - bestValue) / ulp).ToDouble();
     report.AddValue(distance, Library::kK, d);
@@ -72,8 +71,8 @@ void MeasureFixed(Report& report, const std::string& inputs, const char* operati
 }
 
 void MeasureFixMul(Report& report, int32_t a, int32_t b, const std::string& inputs, bool plot) {
-    MeasureFixed(report, inputs, "16.16 multiply", K_FixMul(a, b),
-                 static_cast<Int128>(a) * b, 65536, plot ? "16.16 multiply" : nullptr);
+    MeasureFixed(report, inputs, "16.16 multiply", K_FixMul(a, b), static_cast<Int128>(a) * b,
+                 65536, plot ? "16.16 multiply" : nullptr);
 }
 
 void MeasureFixDiv(Report& report, int32_t a, int32_t b, const std::string& inputs, bool plot) {
@@ -119,7 +118,8 @@ void MeasureScalars(Report& report) {
     for (int sample = 0; sample < kRandomCount; ++sample) {
         double ua = random.Uniform(0, 31);
         int32_t a = static_cast<int32_t>(RandomMagnitude(random, ua, ua));
-        int32_t b = static_cast<int32_t>(RandomMagnitude(random, 0, 46.9 - ua < 31 ? 46.9 - ua : 31));
+        int32_t b =
+            static_cast<int32_t>(RandomMagnitude(random, 0, 46.9 - ua < 31 ? 46.9 - ua : 31));
         MeasureFixMul(report, a, b, "|a| = 2^u, u in [0, 31), |a·b| < 2^47" + seeded, true);
         // |b| > |a| / 2^15 keeps the quotient inside 16.16.
         double ub = random.Uniform(std::max(0.0, ua - 14.9), 31);
@@ -129,11 +129,13 @@ void MeasureScalars(Report& report) {
     for (int sample = 0; sample < kRandomCount; ++sample) {
         double ua = random.Uniform(0, 31);
         int32_t a = static_cast<int32_t>(RandomMagnitude(random, ua, ua));
-        int32_t b = static_cast<int32_t>(RandomMagnitude(random, 0, 54.9 - ua < 31 ? 54.9 - ua : 31));
+        int32_t b =
+            static_cast<int32_t>(RandomMagnitude(random, 0, 54.9 - ua < 31 ? 54.9 - ua : 31));
         MeasureFixed(report, "|a| = 2^u, u in [0, 31), |a·b| < 2^55" + seeded, "8.24 multiply",
                      K_Fix24Mul(a, b), static_cast<Int128>(a) * b, int64_t{1} << 24, nullptr);
         int32_t n = static_cast<int32_t>(random.Uniform(-1e6, 1e6));
-        int32_t d = static_cast<int32_t>(RandomMagnitude(random, std::log2(std::fabs(n) / 127 + 1), 31));
+        int32_t d =
+            static_cast<int32_t>(RandomMagnitude(random, std::log2(std::fabs(n) / 127 + 1), 31));
         Int128 numerator = static_cast<Int128>(n) << 24, denominator = d;
         if (denominator < 0) numerator = -numerator, denominator = -denominator;
         MeasureFixed(report, "n in [-1e6, 1e6], |n/d| < 127" + seeded, "8.24 ratio of integers",

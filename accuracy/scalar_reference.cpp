@@ -7,7 +7,9 @@ namespace {
 
 using Int = Int128;
 
-Int Magnitude(Int x) { return x < 0 ? -x : x; }
+Int Magnitude(Int x) {
+    return x < 0 ? -x : x;
+}
 
 }  // namespace
 
@@ -38,7 +40,8 @@ Fraction BestFraction(double x) {
             if (q1 == 0) {
                 bestP = sp, bestQ = sq;
             } else if (k >= 1) {
-                // |p/q - N/D| = |p·D - q·N| / (q·D): compare across, the smaller denominator on ties.
+                // |p/q - N/D| = |p·D - q·N| / (q·D): compare across, the smaller denominator on
+                // ties.
                 Int last = Magnitude(p1 * targetD - q1 * targetN) * sq;
                 Int semi = Magnitude(sp * targetD - sq * targetN) * q1;
                 if (semi < last || (semi == last && sq < q1)) bestP = sp, bestQ = sq;

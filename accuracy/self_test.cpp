@@ -66,8 +66,8 @@ void DeterminantCases() {
     ExpectExact(scale, Mp(2 * 2 * 1 + 3 * 1 * 1 + 1 * 1 * 1 + 1 * 2 * 1 + 3 * 1 * 1 + 2 * 1 * 1),
                 "sum of the magnitudes of its terms");
     // Two equal rows: exactly 0, also with entries that are not small integers.
-    const Mp b[4][4] = {{0.1, 0.2, 0.3, 0.7}, {1e10, -3, 5, 1e-10}, {0.1, 0.2, 0.3, 0.7},
-                        {4, 5, 6, 7}};
+    const Mp b[4][4] = {
+        {0.1, 0.2, 0.3, 0.7}, {1e10, -3, 5, 1e-10}, {0.1, 0.2, 0.3, 0.7}, {4, 5, 6, 7}};
     Mp det4, scale4;
     DeterminantMp<4>(b, &det4, &scale4);
     Expect(det4.IsZero(), "determinant with two equal rows");
@@ -75,7 +75,8 @@ void DeterminantCases() {
 
 void UlpCases() {
     Expect(UlpError(std::nextafter(1.0, 2.0), Mp(1)) == 1, "one ulp above 1");
-    Expect(UlpError(std::nextafter(1.0, 0.0), Mp(1)) == 0.5, "one step below 1 is half an ulp of 1");
+    Expect(UlpError(std::nextafter(1.0, 0.0), Mp(1)) == 0.5,
+           "one step below 1 is half an ulp of 1");
     Expect(UlpError(0.1, Mp(1) / Mp(10)) < 0.5, "0.1 is within half an ulp of 1/10");
     Expect(UlpError(0, Mp(0)) == 0, "zero against zero");
 }
@@ -126,10 +127,15 @@ void FractionCases() {
         int64_t num, den;
     };
     static const Case kCases[] = {
-        {0.5, 1, 2},           {1.5, 3, 2},           {-0.75, -3, 4},
-        {0.1, 13421773, 134217728}, {1.0 / 3, 11184811, 33554432},
-        {3.14159265358979, 13176795, 4194304},      {1e-9, 1, 1000000028},
-        {2e9, 1073741824, 1},  {1e-10, 0, 1},
+        {0.5, 1, 2},
+        {1.5, 3, 2},
+        {-0.75, -3, 4},
+        {0.1, 13421773, 134217728},
+        {1.0 / 3, 11184811, 33554432},
+        {3.14159265358979, 13176795, 4194304},
+        {1e-9, 1, 1000000028},
+        {2e9, 1073741824, 1},
+        {1e-10, 0, 1},
     };
     for (const Case& c : kCases) {
         Fraction f = BestFraction(c.x);

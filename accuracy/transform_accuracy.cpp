@@ -23,8 +23,8 @@ void AddComponents(Report& report, Row row, const double (&results)[kLibraryCoun
     for (int library = 0; library < kLibraryCount; ++library) {
         largest[library] = 0;
         for (int c = 0; c < C; ++c) {
-            double e = report.Add(row, static_cast<Library>(library), results[library][c],
-                                  exact[c], scale[c]);
+            double e = report.Add(row, static_cast<Library>(library), results[library][c], exact[c],
+                                  scale[c]);
             largest[library] = std::max(largest[library], e);
         }
     }
