@@ -15,19 +15,20 @@
 #include "support.h"
 
 // Counts the allocations of the calling thread, so that a test can tell that a call made none.
+// Not inlined, so that the compiler pairs each delete with this new rather than with malloc.
 namespace {
 thread_local uint64_t tAllocations = 0;
 }
 
-void* operator new(size_t size) {
+__attribute__((noinline)) void* operator new(size_t size) {
     ++tAllocations;
     if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept {
+__attribute__((noinline)) void operator delete(void* p) noexcept {
     std::free(p);
 }
-void operator delete(void* p, size_t) noexcept {
+__attribute__((noinline)) void operator delete(void* p, size_t) noexcept {
     std::free(p);
 }
 

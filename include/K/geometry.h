@@ -1,5 +1,5 @@
 // Plane and polygon geometry: segment clipping and distances, planes, rays, the look-at matrix,
-// screen angles, and point in polygon and quad.
+// screen angles, point in polygon and quad, convex hull and convexity.
 //
 // Points are row vectors as everywhere in K (see K/matrix.h). All arithmetic is IEEE double with
 // each product and sum rounded on its own, in the order the comments give where it matters, so
@@ -141,6 +141,8 @@ K_API int32_t K_IsQuadEdgeOn(const double* matrix, const double* quad, double to
 
 #ifdef __cplusplus
 
+#include <vector>
+
 // *inside := 1 when `point` lies inside the polygon poly[0 .. count-1] (closed implicitly, any
 // orientation, self-touching outlines taken edge by edge) or, with a tolerance, within
 // |tolerance| of its outline; else 0. Exported for T = K_Vector2f and T = K_Vector2d; the float
@@ -150,8 +152,9 @@ K_API int32_t K_IsQuadEdgeOn(const double* matrix, const double* quad, double to
 // - Inside is decided by crossings of the ray from the point toward increasing y: an edge from a
 //   to b is crossed when a.x < px <= b.x or b.x < px <= a.x (vertical edges never are) at the
 //   height (px - b.x) / (a.x - b.x) × (a.y - b.y) + b.y; an odd count is inside. A crossing
-//   height that K::NearlyEqual-matches py puts the point on the outline, also with tolerance 0.
-//   So a point on a vertical edge is decided by the other edges only.
+//   height nearly equal to py (the library's near-equality of doubles: relative 1e-12, absolute
+//   floor 1.000088900582341e-12) puts the point on the outline, also with tolerance 0. A point
+//   on a vertical edge is decided by the other edges only.
 // - With a tolerance (tolerance² > 0: not 0, not NaN, and not so small that its square is 0),
 //   the point is on the outline when, for some edge, it lies alongside the edge within the
 //   tolerance by K_PerpDistTo2DLine, or within the tolerance of one of its ends (inclusive). An
@@ -159,8 +162,9 @@ K_API int32_t K_IsQuadEdgeOn(const double* matrix, const double* quad, double to
 // - One distinct vertex q: with a tolerance the point is inside when its squared distance to q
 //   (in the vertex type's precision) is at most tolerance²; otherwise only when it equals q.
 // - count < 1: 0. A NaN point is never inside.
-// Nothing is allocated and nothing can throw. Returns 0 (a nonzero code of K_PerpDistTo2DLine
-// would be returned with *inside = 0; it has none). `inside` is set to 0 first.
+// Nothing is allocated and nothing can throw. Returns its code rather than throwing it: 0 (a
+// nonzero code of K_PerpDistTo2DLine would be returned with *inside = 0; it has none). `inside`
+// is set to 0 first.
 template <class T>
 int32_t K_IsFloatPointInConcavePoly(const T* point, const T* poly, int32_t count, double tolerance,
                                     unsigned char* inside);
@@ -188,5 +192,73 @@ K_CPP_API K_Matrix4 K_LookAtMatrix(const K_Vector3d& eye, const K_Vector3d& targ
 // The screen angle of the direction v (as K_Pt2Angle, with one multiplication by 180/pi and a
 // single wrap). (0, 0) gives 90; a NaN gives NaN. Never throws.
 K_CPP_API double K_VecToAngle(const K_Vector2d& v);
+
+// ---------------------------------------------------------------------------------------------
+// Convex hull and convexity of 2D outlines. Only x and y are read, whatever the point type; 3D and
+// 4D points are projected onto the x-y plane.
+
+// hull := the convex hull of the points [first, last) in the x-y plane.
+// - Points with a NaN or infinite x or y are left out, as if they were not in the range. No
+//   points left (an empty range, last before first, or only non-finite points): hull is empty.
+// - One, two or three points left: hull is exactly those points, all components, in input order
+//   (even collinear, repeated or clockwise).
+// - Four or more: the points are snapped to a grid of 2^29 steps across their bounding box, so
+//   that every turn test is exact in 64-bit integers: with step sx = (xmax - xmin)·2^-29, the grid
+//   x is the truncation of (x - xmin) / sx + 0.5 and the output x is gx·sx + xmin, and likewise
+//   for y. An axis without extent, or whose step underflows to 0, snaps onto its minimum. A box
+//   wider than the largest double is snapped at half scale and its outputs kept inside the box.
+//   The hull starts at the lowest grid point (then leftmost, then earliest), runs counterclockwise
+//   with y upward, holds no collinear or repeated vertex and does not repeat its first vertex;
+//   points on one line give the two ends, identical points the point twice. Output x and y are
+//   the grid positions (within half a step of the input, up to rounding; narrowed to float for
+//   the framework point); the other components (z, w) are those of the input point the vertex
+//   came from, the earliest in input order among those on the same grid position.
+// O(n log n) time, O(n) working memory from the standard allocator; std::bad_alloc and
+// std::length_error pass to the caller with hull in a valid but unspecified state. The range may
+// lie in hull itself. Nothing is reported.
+template <class Range, class Out>
+void K_ComputeConvexHull(Range first, Range last, Out& hull);
+
+// True when the closed polygon [first, last) turns the same way at every vertex: no two
+// significant turns have opposite signs. The turn at b of the triple (a, b, c), with d1 = b - a
+// and d2 = c - b, is d2.y·d1.x - d2.x·d1.y; it is significant when its magnitude exceeds the
+// rounding bound of those two products (2^-52 relative), so collinear and repeated points, and
+// any turn with a NaN or infinite coordinate, are skipped. Fewer than three points (or last
+// before first): true. A star drawn through every second vertex is convex by this test.
+template <class Iter>
+bool K_IsConvex(Iter first, Iter last);
+
+// The exported instances. Only these exist in libK.so: pass pointers to const points or
+// const_iterators (cbegin(), cend()); a pointer to non-const points or a mutable iterator names
+// another instance, which does not link.
+extern template K_CPP_API void K_ComputeConvexHull(const K_Vector2d*, const K_Vector2d*,
+                                                   std::vector<K_Vector2d>&);
+extern template K_CPP_API void K_ComputeConvexHull(const K_Vector3d*, const K_Vector3d*,
+                                                   std::vector<K_Vector3d>&);
+extern template K_CPP_API void K_ComputeConvexHull(const K_Vector4d*, const K_Vector4d*,
+                                                   std::vector<K_Vector4d>&);
+extern template K_CPP_API void K_ComputeConvexHull(const framekit::geom::PointT<float>*,
+                                                   const framekit::geom::PointT<float>*,
+                                                   std::vector<framekit::geom::PointT<float>>&);
+extern template K_CPP_API void K_ComputeConvexHull(std::vector<K_Vector2d>::const_iterator,
+                                                   std::vector<K_Vector2d>::const_iterator,
+                                                   std::vector<K_Vector2d>&);
+extern template K_CPP_API void K_ComputeConvexHull(std::vector<K_Vector3d>::const_iterator,
+                                                   std::vector<K_Vector3d>::const_iterator,
+                                                   std::vector<K_Vector3d>&);
+extern template K_CPP_API void K_ComputeConvexHull(std::vector<K_Vector4d>::const_iterator,
+                                                   std::vector<K_Vector4d>::const_iterator,
+                                                   std::vector<K_Vector4d>&);
+extern template K_CPP_API void K_ComputeConvexHull(
+    std::vector<framekit::geom::PointT<float>>::const_iterator,
+    std::vector<framekit::geom::PointT<float>>::const_iterator,
+    std::vector<framekit::geom::PointT<float>>&);
+
+extern template K_CPP_API bool K_IsConvex(std::vector<K_Vector2d>::const_iterator,
+                                          std::vector<K_Vector2d>::const_iterator);
+extern template K_CPP_API bool K_IsConvex(std::vector<K_Vector3d>::const_iterator,
+                                          std::vector<K_Vector3d>::const_iterator);
+extern template K_CPP_API bool K_IsConvex(std::vector<K_Vector4d>::const_iterator,
+                                          std::vector<K_Vector4d>::const_iterator);
 
 #endif  // __cplusplus

@@ -112,7 +112,11 @@ typedef K_Vector3T<double> K_Vector3d;
 typedef K_Vector4T<double> K_Vector4d;
 typedef K_Vector2T<float> K_Vector2f;
 
-// The host media framework's point; the library reads and writes only x and y.
+// The host media framework's point; the library reads and writes only x and y. A host whose own
+// framework headers define it defines K_HOST_PROVIDES_FRAMEKIT_POINT before including K's
+// headers, and K leaves the definition to it. The host's PointT<float> must be two floats x, y
+// in this order, trivially copyable: libK.so is built with the definition below.
+#ifndef K_HOST_PROVIDES_FRAMEKIT_POINT
 namespace framekit::geom {
 template <class T>
 struct PointT {
@@ -120,6 +124,7 @@ struct PointT {
     T y;
 };
 }  // namespace framekit::geom
+#endif
 
 // num / den. The sign lives in the numerator; a zero denominator is invalid.
 struct K_Ratio {
@@ -159,7 +164,9 @@ static_assert(sizeof(K_Vector3T<double>) == 24 && offsetof(K_Vector3T<double>, z
               "K_Vector3T<double> is x, y, z");
 static_assert(sizeof(K_Vector4T<double>) == 32 && offsetof(K_Vector4T<double>, w) == 24,
               "K_Vector4T<double> is x, y, z, w");
-static_assert(sizeof(framekit::geom::PointT<float>) == 8, "the framework point is two floats");
+static_assert(sizeof(framekit::geom::PointT<float>) == 8 &&
+                  std::is_trivially_copyable_v<framekit::geom::PointT<float>>,
+              "the framework point is two floats x, y and a plain value");
 static_assert(std::is_trivially_copyable_v<K_Vector2T<double>> &&
                   std::is_trivially_copyable_v<K_Vector3T<double>> &&
                   std::is_trivially_copyable_v<K_Vector4T<double>> &&

@@ -43,26 +43,24 @@ bool MayCross(const Bounds& r, const Point2& a, const Point2& b) {
     return HasPositiveLength(top, bottom) && HasPositiveLength(left, right);
 }
 
-// Moves `end` onto the edge line it lies beyond, x first, then y, along the line to `other`.
-// Returns false when a pass finds the segment parallel to that axis: clipping stops there.
-bool ClipEnd(const Bounds& r, Point2& end, const Point2& other) {
-    if (end.x < r.left || end.x > r.right) {
-        const double bound = end.x < r.left ? r.left : r.right;
-        const double span = end.x - other.x;
-        if (span == 0) return false;
-        const double t = (end.x - bound) / span;
-        end.x = bound;
-        end.y = (other.y - end.y) * t + end.y;
-    }
-    if (end.y < r.top || end.y > r.bottom) {
-        const double bound = end.y < r.top ? r.top : r.bottom;
-        const double span = end.y - other.y;
-        if (span == 0) return false;
-        const double t = (end.y - bound) / span;
-        end.y = bound;
-        end.x = (other.x - end.x) * t + end.x;
-    }
+// One pass of the clip on one axis: when the end's coordinate u lies beyond [lo, hi], it moves
+// onto that bound and its other coordinate v along the line to the other end (ou, ov). Returns
+// false when the segment is parallel to the bound: clipping stops there.
+bool ClipAxis(double& u, double& v, double ou, double ov, double lo, double hi) {
+    if (!(u < lo || u > hi)) return true;
+    const double bound = u < lo ? lo : hi;
+    const double span = u - ou;
+    if (span == 0) return false;
+    const double t = (u - bound) / span;
+    u = bound;
+    v = (ov - v) * t + v;
     return true;
+}
+
+// Moves `end` onto the edge lines it lies beyond, x first, then y on the result.
+bool ClipEnd(const Bounds& r, Point2& end, const Point2& other) {
+    return ClipAxis(end.x, end.y, other.x, other.y, r.left, r.right) &&
+           ClipAxis(end.y, end.x, other.y, other.x, r.top, r.bottom);
 }
 
 struct Point3 {

@@ -1,3 +1,4 @@
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -9,9 +10,15 @@
 
 namespace {
 
-template <class T>
-bool SameBytes(const T& a, const T& b) {
-    return std::memcmp(&a, &b, sizeof(T)) == 0;
+// Bitwise equality of the whole vertex: +0 and -0 differ, a NaN equals the same NaN.
+bool SameBytes(const K_Vector2f& a, const K_Vector2f& b) {
+    return std::bit_cast<uint32_t>(a.x) == std::bit_cast<uint32_t>(b.x) &&
+           std::bit_cast<uint32_t>(a.y) == std::bit_cast<uint32_t>(b.y);
+}
+
+bool SameBytes(const K_Vector2d& a, const K_Vector2d& b) {
+    return std::bit_cast<uint64_t>(a.x) == std::bit_cast<uint64_t>(b.x) &&
+           std::bit_cast<uint64_t>(a.y) == std::bit_cast<uint64_t>(b.y);
 }
 
 K_Vector2d Widened(const K_Vector2f& v) {
@@ -34,6 +41,24 @@ bool IsNearVertex(const T& p, const T& q, double tol2) {
     return p.x == q.x && p.y == q.y;
 }
 
+// Whether p lies in the tolerance band of the edge a-b: alongside it within the tolerance, or
+// near an end. Out of line, so that the crossing test inlines into the scan and the scan's state
+// stays in registers.
+__attribute__((noinline)) int32_t IsInBand(const K_Vector2d& p, double tol2, const K_Vector2d& a,
+                                           const K_Vector2d& b, bool& inBand) {
+    unsigned char alongside = 0;
+    double distance = 0.0;
+    const int32_t code = K_PerpDistTo2DLine(&p.x, &a.x, &b.x, &alongside, &distance);
+    if (code != K_ErrNone) return code;
+    const auto isNear = [&](const K_Vector2d& v) {
+        const double dx = p.x - v.x;
+        const double dy = p.y - v.y;
+        return tol2 >= dx * dx + dy * dy;
+    };
+    inBand = (alongside == 1 && tol2 >= distance * distance) || isNear(a) || isNear(b);
+    return K_ErrNone;
+}
+
 // The edge scan, fed one edge at a time in the order of the kept-vertex list, so that no list is
 // ever built. The first edge that finds the point on the outline ends it.
 class EdgeScan {
@@ -45,17 +70,17 @@ public:
 
     int32_t Visit(const K_Vector2d& a, const K_Vector2d& b) {
         if (tol2_ > 0) {
-            unsigned char alongside = 0;
-            double distance = 0.0;
-            const int32_t code = K_PerpDistTo2DLine(&p_.x, &a.x, &b.x, &alongside, &distance);
+            bool inBand = false;
+            const int32_t code = IsInBand(p_, tol2_, a, b, inBand);
             if (code != K_ErrNone) return code;
-            if ((alongside == 1 && tol2_ >= distance * distance) || IsWithinTolerance(a) ||
-                IsWithinTolerance(b)) {
+            if (inBand) {
                 onEdge_ = true;
                 return K_ErrNone;
             }
         }
-        const bool straddles = (a.x < p_.x && p_.x <= b.x) || (b.x < p_.x && p_.x <= a.x);
+        // Bitwise rather than short-circuit: the outcome is data-dependent, so a branch on each
+        // comparison would mispredict.
+        const bool straddles = ((a.x < p_.x) & (p_.x <= b.x)) | ((b.x < p_.x) & (p_.x <= a.x));
         if (!straddles) return K_ErrNone;
         const double y = (p_.x - b.x) / (a.x - b.x) * (a.y - b.y) + b.y;
         if (K::NearlyEqual(y, p_.y)) {
@@ -67,23 +92,17 @@ public:
     }
 
 private:
-    bool IsWithinTolerance(const K_Vector2d& v) const {
-        const double dx = p_.x - v.x;
-        const double dy = p_.y - v.y;
-        return tol2_ >= dx * dx + dy * dy;
-    }
-
     K_Vector2d p_;
     double tol2_;
     uint32_t crossings_ = 0;
     bool onEdge_ = false;
 };
 
-}  // namespace
-
+// The flat quad calls this directly rather than through the exported instance, whose symbol a
+// host may interpose.
 template <class T>
-int32_t K_IsFloatPointInConcavePoly(const T* point, const T* poly, int32_t count, double tolerance,
-                                    unsigned char* inside) {
+int32_t IsInPolygon(const T* point, const T* poly, int32_t count, double tolerance,
+                    unsigned char* inside) {
     *inside = 0;
     if (count < 1) return K_ErrNone;
     const double tol2 = tolerance * tolerance;
@@ -112,6 +131,14 @@ int32_t K_IsFloatPointInConcavePoly(const T* point, const T* poly, int32_t count
     return K_ErrNone;
 }
 
+}  // namespace
+
+template <class T>
+int32_t K_IsFloatPointInConcavePoly(const T* point, const T* poly, int32_t count, double tolerance,
+                                    unsigned char* inside) {
+    return IsInPolygon(point, poly, count, tolerance, inside);
+}
+
 template K_CPP_API int32_t K_IsFloatPointInConcavePoly<K_Vector2f>(const K_Vector2f*,
                                                                    const K_Vector2f*, int32_t,
                                                                    double, unsigned char*);
@@ -124,7 +151,7 @@ K_API int32_t K_IsFloatPointInQuad(const double* point, const double* quad, unsi
     K_Vector2d corners[4];
     std::memcpy(&p, point, sizeof p);
     std::memcpy(corners, quad, sizeof corners);
-    return K_IsFloatPointInConcavePoly(&p, corners, 4, 0.0, inside);
+    return IsInPolygon(&p, corners, 4, 0.0, inside);
 }
 
 namespace {
