@@ -202,7 +202,11 @@ void vectors4K(benchmark::State& state) {
     });
 }
 
-void vectors4Loop(benchmark::State& state) {
+// The peers of the homogeneous maps. kBand leaves a w' in the zero band undivided, as
+// K_TransformVector4 does; without it every point is divided and w set to 1, as the matrix
+// classes' fast divide does.
+template <bool kBand>
+void homogeneousLoop(benchmark::State& state) {
     static const Projective t;
     timeInPlace<Point4>(state, 3, [&](Point4* p, size_t n, size_t k) {
         const auto& m = t.m[k].m;
@@ -212,7 +216,7 @@ void vectors4Loop(benchmark::State& state) {
             double ny = x * m[0][1] + y * m[1][1] + z * m[2][1] + w * m[3][1];
             double nz = x * m[0][2] + y * m[1][2] + z * m[2][2] + w * m[3][2];
             double nw = x * m[0][3] + y * m[1][3] + z * m[2][3] + w * m[3][3];
-            if (std::fabs(nw) >= kZeroBand) {
+            if (!kBand || std::fabs(nw) >= kZeroBand) {
                 const double r = 1.0 / nw;
                 nx *= r, ny *= r, nz *= r, nw = 1.0;
             }
@@ -221,7 +225,8 @@ void vectors4Loop(benchmark::State& state) {
     });
 }
 
-void vectors4Eigen(benchmark::State& state) {
+template <bool kBand>
+void homogeneousEigen(benchmark::State& state) {
     static const Projective t;
     Eigen::Matrix4d e[2];
     for (int k = 0; k < 2; ++k)
@@ -230,7 +235,7 @@ void vectors4Eigen(benchmark::State& state) {
         for (size_t i = 0; i < n; ++i) {
             Eigen::Map<Eigen::Vector4d> v(&p[i].x);
             v = e[k] * v;
-            if (std::fabs(v.w()) >= kZeroBand) {
+            if (!kBand || std::fabs(v.w()) >= kZeroBand) {
                 v.head<3>() *= 1.0 / v.w();
                 v.w() = 1.0;
             }
@@ -238,16 +243,59 @@ void vectors4Eigen(benchmark::State& state) {
     });
 }
 
-void vectors4Glm(benchmark::State& state) {
+template <bool kBand>
+void homogeneousGlm(benchmark::State& state) {
     static const Projective t;
     const glm::dmat4 g[2] = {glm::make_mat4(&t.m[0].m[0][0]), glm::make_mat4(&t.m[1].m[0][0])};
     timeInPlace<Point4>(state, 3, [&](Point4* p, size_t n, size_t k) {
         for (size_t i = 0; i < n; ++i) {
             glm::dvec4 h = g[k] * glm::dvec4(p[i].x, p[i].y, p[i].z, p[i].w);
-            if (std::fabs(h.w) >= kZeroBand) h = glm::dvec4(glm::dvec3(h) * (1.0 / h.w), 1.0);
+            if (!kBand || std::fabs(h.w) >= kZeroBand)
+                h = glm::dvec4(glm::dvec3(h) * (1.0 / h.w), 1.0);
             p[i].x = h.x, p[i].y = h.y, p[i].z = h.z, p[i].w = h.w;
         }
     });
+}
+
+void vectors4Loop(benchmark::State& state) {
+    homogeneousLoop<true>(state);
+}
+
+void vectors4Eigen(benchmark::State& state) {
+    homogeneousEigen<true>(state);
+}
+
+void vectors4Glm(benchmark::State& state) {
+    homogeneousGlm<true>(state);
+}
+
+// ---- 4-vectors through a 4x4 matrix, always divided by w' (the matrix classes' fast arrays)
+
+void divide4K(benchmark::State& state) {
+    static const Projective t;
+    timeInPlace<Point4>(state, 3, [&](Point4* p, size_t n, size_t k) {
+        t.m[k].TransformPointsAndDivideFast(static_cast<int32_t>(n), p);
+    });
+}
+
+// The same with the test of w' and its exception, which no point here takes.
+void divide4CheckedK(benchmark::State& state) {
+    static const Projective t;
+    timeInPlace<Point4>(state, 3, [&](Point4* p, size_t n, size_t k) {
+        t.m[k].TransformPointsAndDivide(static_cast<int32_t>(n), p);
+    });
+}
+
+void divide4Loop(benchmark::State& state) {
+    homogeneousLoop<false>(state);
+}
+
+void divide4Eigen(benchmark::State& state) {
+    homogeneousEigen<false>(state);
+}
+
+void divide4Glm(benchmark::State& state) {
+    homogeneousGlm<false>(state);
 }
 
 // One row per workload and size; the names end in the number of points.
@@ -264,5 +312,9 @@ K_POINT_WORKLOAD("vectors4_1M", vectors4, Point4, 1000000)
 K_POINT_WORKLOAD("affine2_64", affine2, Point2, 64)
 K_POINT_WORKLOAD("points3_64", points3, Point3, 64)
 K_POINT_WORKLOAD("vectors4_64", vectors4, Point4, 64)
+K_POINT_WORKLOAD("divide4_1M", divide4, Point4, 1000000)
+K_POINT_WORKLOAD("divide4_64", divide4, Point4, 64)
+BENCHMARK(divide4CheckedK)->Name("divide4checked_1M/K")->Arg(1000000);
+BENCHMARK(divide4CheckedK)->Name("divide4checked_64/K")->Arg(64);
 
 }  // namespace

@@ -94,10 +94,27 @@ public:
 
     size_t count(size_t max) { return max == 0 ? 0 : take<uint16_t>() % (max + 1); }
 
+    // A K_Matrix3 or K_Matrix4, every element by f64() in storage order.
+    template <class Matrix>
+    Matrix matrix() {
+        Matrix m;
+        for (auto& row : m.m) {
+            for (double& e : row)
+                e = f64();
+        }
+        return m;
+    }
+
 private:
     const uint8_t* data_;
     size_t size_;
     size_t pos_ = 0;
 };
+
+// Byte for byte: -0 differs from +0, a NaN matches only the same NaN.
+template <class T>
+bool SameBytes(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
 
 }  // namespace kfuzz

@@ -409,4 +409,45 @@ TEST(PointArrays, FourVectorsEqualTheScalarSequence) {
     EXPECT_GT(undivided, 100) << "the inputs must reach the zero band too";
 }
 
+// The matrix classes' unchecked divides: four points per step, each point as the single-point
+// member leaves it, whatever w' is.
+template <class Matrix, class Point>
+void ExpectFastArrayEqualsSinglePoints(const Matrix& m, std::vector<Point> v, int32_t n) {
+    constexpr size_t kComponents = sizeof(Point) / sizeof(double);
+    const auto original = v;
+    m.TransformPointsAndDivideFast(n, v.data());
+    for (int32_t i = 0; i < n; ++i) {
+        Point single = original[i];
+        m.TransformPointAndDivideFast(&single);
+        const auto& expected = reinterpret_cast<const double(&)[kComponents]>(single);
+        const auto& actual = reinterpret_cast<const double(&)[kComponents]>(v[i]);
+        ASSERT_TRUE(sameValues(expected, actual)) << "point " << i << " of " << n;
+    }
+    EXPECT_TRUE(ktest::sameBytes(v[n], original[n])) << "past the end, " << n;
+}
+
+TEST(PointArrays, ClassFastDividesEqualTheSinglePointForm) {
+    std::mt19937_64 rng(33);
+    for (int round = 0; round < 40; ++round) {
+        const K_Matrix4 m4 = awkwardMatrix4(rng);
+        K_Matrix3 m3;
+        for (auto& row : m3.m) {
+            for (double& e : row)
+                e = awkwardValue(rng);
+        }
+        for (int32_t n : kLengths) {
+            std::vector<K_Vector3T<double>> v3(static_cast<size_t>(n) + 1);
+            std::vector<K_Vector4T<double>> v4(static_cast<size_t>(n) + 1);
+            for (auto& p : v3)
+                p = K_Vector3T<double>(awkwardValue(rng), awkwardValue(rng), awkwardValue(rng));
+            for (auto& p : v4) {
+                p = K_Vector4T<double>(awkwardValue(rng), awkwardValue(rng), awkwardValue(rng),
+                                       awkwardValue(rng));
+            }
+            ExpectFastArrayEqualsSinglePoints(m3, v3, n);
+            ExpectFastArrayEqualsSinglePoints(m4, v4, n);
+        }
+    }
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,29 @@ inline uint64_t bits(double d) {
 template <class Record>
 bool sameBytes(const Record& a, const Record& b) {
     return std::memcmp(&a, &b, sizeof(Record)) == 0;
+}
+
+// A K_Matrix3 or K_Matrix4 with every element uniform in [-range, range).
+template <class Matrix>
+Matrix RandomMatrix(std::mt19937_64& rng, double range = 10.0) {
+    std::uniform_real_distribution<double> d(-range, range);
+    Matrix m;
+    for (auto& row : m.m) {
+        for (double& e : row)
+            e = d(rng);
+    }
+    return m;
+}
+
+// The journal holds exactly one report, at level 8, with this reporter, number and text.
+inline void ExpectOnlyReport(WTest_Reporter reporter, uint32_t reportNumber,
+                             const std::string& text) {
+    const auto reports = WTest_Reports();
+    ASSERT_EQ(reports.size(), 1u) << text;
+    EXPECT_EQ(reports[0].reporter, reporter);
+    EXPECT_EQ(reports[0].reportNumber, reportNumber);
+    EXPECT_EQ(reports[0].level, 8);
+    EXPECT_EQ(reports[0].text, text);
 }
 
 // Starts each test with an empty journal, no allocation faults and the default reporter results.

@@ -716,4 +716,144 @@ TEST(TransformBounds, HoldsTheMappedRectAndNothingAWholeUnitMore) {
     }
 }
 
+// ---------------------------------------------------------------------------------------------
+// Single points onto the screen
+
+// (x, y, z, 1)·m with x, y, z multiplied by 1/w', from the flat 4D product.
+K_Vector3T<double> DividedThrough(const K_Matrix4& m, const K_Vector3T<double>& p) {
+    K_Vector4T<double> q{p.x, p.y, p.z, 1.0};
+    K_TransformVector4NoDivide(&m, 1, &q);
+    const double r = 1.0 / q.w;
+    return {q.x * r, q.y * r, q.z * r};
+}
+
+// The screen chain from the flat functions: eye, then screen·(final widened).
+K_Vector3T<double> OracleToScreen(const K_Matrix4& eye, const K_Matrix4& screen,
+                                  const K_Matrix3& last, const K_Vector3T<double>& p) {
+    K_Matrix4 widened, both;
+    K_Matrix3ToMatrix4(&last, &widened);
+    K_ConcatMatrix4(&screen, &widened, &both);
+    return DividedThrough(both, DividedThrough(eye, p));
+}
+
+// A camera 5 units behind the origin looking down +z, a perspective of distance 2, a 2D view
+// transform.
+struct Camera {
+    K_Matrix4 eye, screen;
+    K_Matrix3 last;
+};
+
+Camera SomeCamera() {
+    Camera c{translation4(0, 0, 5), identity4(), affine(2, 0, 0, 2, 320, 240)};
+    c.eye.m[0][1] = 0.25;
+    c.screen.m[2][3] = 0.5;
+    c.screen.m[3][3] = 0.5;
+    return c;
+}
+
+TEST(ToScreen, TwoDimensionalChainAppliesTheFirstMatrixFirst) {
+    const K_Matrix3 shift = translation3(1, 0), twice = affine(2, 0, 0, 2, 0, 0);
+    K_Vector2T<double> p{1, 1}, q{1, 1};
+    EXPECT_TRUE(K_TransformPoint2DtoScreen(shift, twice, &p));
+    EXPECT_TRUE(K_TransformPoint2DtoScreen(twice, shift, &q));
+    EXPECT_TRUE(p.x == 4 && p.y == 2);
+    EXPECT_TRUE(q.x == 3 && q.y == 2);
+
+    std::mt19937_64 rng(52);
+    for (int n = 0; n < 200; ++n) {
+        K_Matrix3 a, b;
+        fillRandom(a.m, rng);
+        fillRandom(b.m, rng);
+        K_Matrix3 m = a;
+        K_ConcatMatrix(&b, &m);
+        const double x = a.m[0][0], y = b.m[1][1];
+        K_Vector2T<double> r{x, y};
+        K_TransformPoint2DtoScreen(a, b, &r);
+        EXPECT_BITS_EQ((m.m[1][0] * y + m.m[0][0] * x) + m.m[2][0], r.x);
+        EXPECT_BITS_EQ((m.m[1][1] * y + m.m[0][1] * x) + m.m[2][1], r.y);
+    }
+}
+
+TEST(ToScreen, NearPlaneIsInclusiveAtZeroPointOne) {
+    const K_Matrix4 i4 = identity4();
+    const K_Matrix3 i3 = affine(1, 0, 0, 1, 0, 0);
+    K_Vector3T<double> on{3, 4, 0.1}, behind{3, 4, 0.0999};
+    EXPECT_TRUE(K_TransformPoint3DtoScreen(i4, i4, i3, &on));
+    EXPECT_TRUE(on.x == 3 && on.y == 4 && on.z == 0.1);
+    EXPECT_FALSE(K_TransformPoint3DtoScreen(i4, i4, i3, &behind));
+    EXPECT_TRUE(behind.x == 3 && behind.y == 4 && behind.z == 0.0999);
+    K_Vector2T<double> flat{3, 4};
+    EXPECT_FALSE(K_TransformPoint3DtoScreen(i4, i4, i3, &flat)) << "z = 0 is behind the plane";
+    EXPECT_TRUE(flat.x == 3 && flat.y == 4);
+}
+
+TEST(ToScreen, ThreeDimensionalChainBitForBit) {
+    Camera c = SomeCamera();
+    std::mt19937_64 rng(53);
+    std::uniform_real_distribution<double> d(-10, 10);
+    int inFront = 0;
+    for (int n = 0; n < 500; ++n) {
+        const K_Vector3T<double> p{d(rng), d(rng), d(rng)};
+        K_Vector3T<double> q = p;
+        const bool front = p.z + 5 >= 0.1;
+        EXPECT_EQ(K_TransformPoint3DtoScreen(c.eye, c.screen, c.last, &q), front);
+        EXPECT_TRUE(sameBytes(q, front ? OracleToScreen(c.eye, c.screen, c.last, p) : p));
+        inFront += front;
+
+        K_Vector2T<double> flat{p.x, p.y};
+        K_Vector3T<double> lifted{p.x, p.y, 0.0};
+        K_TransformPoint3DtoScreen(c.eye, c.screen, c.last, &lifted);
+        EXPECT_TRUE(K_TransformPoint3DtoScreen(c.eye, c.screen, c.last, &flat));
+        EXPECT_TRUE(flat.x == lifted.x && flat.y == lifted.y);
+    }
+    EXPECT_GT(inFront, 100);
+    // The final matrix's projective column is dropped when it is widened.
+    K_Matrix3 projective = c.last;
+    projective.m[0][2] = 5;
+    projective.m[2][2] = 7;
+    K_Vector3T<double> a{1, 2, 3}, b{1, 2, 3};
+    K_TransformPoint3DtoScreen(c.eye, c.screen, c.last, &a);
+    K_TransformPoint3DtoScreen(c.eye, c.screen, projective, &b);
+    EXPECT_TRUE(sameBytes(a, b));
+}
+
+class ToScreenThrows : public HostTest {};
+
+TEST_F(ToScreenThrows, AZeroWInEitherDivideThrowsWithThePointUnchanged) {
+    const Camera c = SomeCamera();
+    K_Matrix4 noW = c.eye;
+    noW.m[3][3] = 0;  // w' = 0 for every point
+    K_Matrix4 flatScreen = c.screen;
+    flatScreen.m[2][3] = 0;
+    flatScreen.m[3][3] = 0;
+    const struct {
+        const char* name;
+        const K_Matrix4& eye;
+        const K_Matrix4& screen;
+    } cases[] = {{"eye", noW, c.screen}, {"screen", c.eye, flatScreen}};
+    for (const auto& k : cases) {
+        WTest_ClearReports();
+        K_Vector3T<double> p{1, 2, 3};
+        long code = 0;
+        try {
+            K_TransformPoint3DtoScreen(k.eye, k.screen, c.last, &p);
+        } catch (long thrown) {
+            code = thrown;
+        }
+        EXPECT_EQ(code, 4364) << k.name;
+        EXPECT_TRUE(p.x == 1 && p.y == 2 && p.z == 3) << k.name;
+        const auto reports = WTest_Reports();
+        ASSERT_EQ(reports.size(), 1u) << k.name;
+        EXPECT_EQ(reports[0].reportNumber, 0x11003Bu);
+        EXPECT_EQ(reports[0].text, "homogeneous point has W=0");
+    }
+}
+
+TEST(ToScreen, ANaNDepthIsNotBehindThePlane) {
+    const Camera c = SomeCamera();
+    K_Vector3T<double> p{1, 2, kNaN};
+    EXPECT_TRUE(K_TransformPoint3DtoScreen(c.eye, c.screen, c.last, &p));
+    EXPECT_TRUE(std::isnan(p.z));
+}
+
 }  // namespace

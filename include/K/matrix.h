@@ -45,7 +45,8 @@ struct K_Matrix4Decomp;
 // W=0") and K_ErrHomogeneousWZero thrown, with that point and the ones after it untouched and the
 // ones before it transformed. A NaN w' is not in the band: the point becomes NaN. The Fast forms
 // do the same arithmetic without the test (a w' of 0 gives infinities or NaN), four points per
-// step in the array forms, each point bit for bit the single-point form's result.
+// step in the array forms, each point bit for bit the single-point form's result (where two NaNs
+// meet in a product, which of them comes out is not fixed).
 typedef struct K_Matrix3 {
     double m[3][3];
 
@@ -386,9 +387,12 @@ K_CPP_API bool K_EqualMatrixWithinEpsilon(const K_Matrix4& a, const K_Matrix4& b
 // An affine 4x4 matrix taken apart. With u0, u1, u2 the unit rows of the rotation, the upper 3x3
 // of the matrix (divided by m33) has the rows scaleX·u0, shearXY·u0 + scaleY·u1 and
 // shearXZ·u0 + shearYZ·u1 + scaleZ·u2: the shears are plain dot products, not divided by a scale.
+// When those rows form a left-handed frame (a mirror), the three scales and the rotation's rows
+// come out negated while the shears keep their signs, so the rows are then scaleX·u0,
+// -shearXY·u0 + scaleY·u1 and -shearXZ·u0 - shearYZ·u1 + scaleZ·u2.
 typedef struct K_Matrix4Decomp {
     double translationX, translationY, translationZ;  // row 3 divided by m33
-    double scaleX, scaleY, scaleZ;  // all three negated when the rows form a left-handed frame
+    double scaleX, scaleY, scaleZ;                    // all three negative for a left-handed frame
     double shearXY, shearXZ, shearYZ;
     double rotationX, rotationY, rotationZ;
 } K_Matrix4Decomp;
@@ -444,9 +448,10 @@ K_API int32_t K_QuatToMatrix4(const double* quat, K_Matrix4* matrix);
 // negated when q0·q1 < 0, so t = 1 gives -q1 then. Quaternions within the library's near
 // equality in every component give q0. Within 1e-5 of |q0·q1| = 1, and for non-unit inputs with
 // |q0·q1| > 1, the weights are the linear 1 - t and t. The result is not normalized; unit inputs
-// give a unit result for t in [0, 1]. t outside [0, 1] extrapolates along the same arc; a NaN t
-// or component gives NaN components. Everything is read before `out` is written, so out may be
-// q0 or q1 or overlap them. Never fails.
+// give a unit result for t in [0, 1]. t outside [0, 1] extrapolates along the same arc. A NaN t
+// gives NaN components; a NaN component makes q0·q1 NaN, so the weights are the linear ones and
+// the NaN stays in its component. Everything is read before `out` is written, so out may be q0
+// or q1 or overlap them. Never fails.
 K_API int32_t K_Slerp(const double* q0, const double* q1, double t, double* out);
 
 #ifdef __cplusplus

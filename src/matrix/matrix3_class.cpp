@@ -3,9 +3,11 @@
 #include "K/matrix.h"
 #include "K/transform.h"
 #include "frame/typed_face.h"
+#include "frame/wide_lanes.h"
 #include "matrix/elements.h"
 #include "matrix/homogeneous.h"
 #include "scalar/zero_band.h"
+#include "transform/points_wide.h"
 
 namespace {
 
@@ -13,8 +15,9 @@ using K::throwIfError;
 
 constexpr double kRadiansPerDegree = 0.017453292519943295;
 
-// Four points per step of the fast divides; each lane does the scalar arithmetic exactly.
-typedef double Lanes4 __attribute__((vector_size(32)));
+// Two points per SSE2 register (baseline x86-64) in the fast divides, four per step; each lane
+// does the scalar arithmetic exactly.
+typedef double Lanes2 __attribute__((vector_size(16)));
 
 // (x, y, w)·M, undivided.
 K_Vector3T<double> Product(const K_Matrix3& matrix, const K_Vector3T<double>& point) {
@@ -244,19 +247,17 @@ K_CPP_API void K_Matrix3::TransformPointsAndDivide(int32_t count,
 
 K_CPP_API void K_Matrix3::TransformPointsAndDivideFast(int32_t count,
                                                        K_Vector3T<double>* points) const {
-    int32_t i = 0;
+    int32_t i = K::WideLanes() ? K::DivideVector3Wide(*this, count, points) : 0;
     for (; count - i >= 4; i += 4) {
-        K_Vector3T<double>* p = points + i;
-        const Lanes4 x = {p[0].x, p[1].x, p[2].x, p[3].x};
-        const Lanes4 y = {p[0].y, p[1].y, p[2].y, p[3].y};
-        const Lanes4 w = {p[0].z, p[1].z, p[2].z, p[3].z};
-        const Lanes4 nx = x * m[0][0] + y * m[1][0] + w * m[2][0];
-        const Lanes4 ny = x * m[0][1] + y * m[1][1] + w * m[2][1];
-        const Lanes4 nw = x * m[0][2] + y * m[1][2] + w * m[2][2];
-        const Lanes4 dx = nx / nw;
-        const Lanes4 dy = ny / nw;
-        for (int k = 0; k < 4; ++k)
-            p[k] = K_Vector3T<double>(dx[k], dy[k], 1.0);
+        for (K_Vector3T<double>* p = points + i; p != points + i + 4; p += 2) {
+            const Lanes2 x = {p[0].x, p[1].x}, y = {p[0].y, p[1].y}, w = {p[0].z, p[1].z};
+            const Lanes2 nx = x * m[0][0] + y * m[1][0] + w * m[2][0];
+            const Lanes2 ny = x * m[0][1] + y * m[1][1] + w * m[2][1];
+            const Lanes2 nw = x * m[0][2] + y * m[1][2] + w * m[2][2];
+            const Lanes2 dx = nx / nw, dy = ny / nw;
+            p[0] = K_Vector3T<double>(dx[0], dy[0], 1.0);
+            p[1] = K_Vector3T<double>(dx[1], dy[1], 1.0);
+        }
     }
     for (; i < count; ++i)
         TransformPointAndDivideFast(points + i);

@@ -3,16 +3,19 @@
 #include "K/matrix.h"
 #include "K/transform.h"
 #include "frame/typed_face.h"
+#include "frame/wide_lanes.h"
 #include "matrix/elements.h"
 #include "matrix/homogeneous.h"
 #include "scalar/zero_band.h"
+#include "transform/points_wide.h"
 
 namespace {
 
 using K::throwIfError;
 
-// Four points per step of the fast divides; each lane does the scalar arithmetic exactly.
-typedef double Lanes4 __attribute__((vector_size(32)));
+// Two points per SSE2 register (baseline x86-64) in the fast divides, four per step; each lane
+// does the scalar arithmetic exactly.
+typedef double Lanes2 __attribute__((vector_size(16)));
 
 // (x, y, z, w)·M, undivided.
 K_Vector4T<double> Product(const K_Matrix4& matrix, const K_Vector4T<double>& point) {
@@ -227,21 +230,20 @@ K_CPP_API void K_Matrix4::TransformPointsAndDivide(int32_t count,
 
 K_CPP_API void K_Matrix4::TransformPointsAndDivideFast(int32_t count,
                                                        K_Vector4T<double>* points) const {
-    int32_t i = 0;
+    int32_t i = K::WideLanes() ? K::DivideVector4Wide(*this, count, points) : 0;
     for (; count - i >= 4; i += 4) {
-        K_Vector4T<double>* p = points + i;
-        const Lanes4 x = {p[0].x, p[1].x, p[2].x, p[3].x};
-        const Lanes4 y = {p[0].y, p[1].y, p[2].y, p[3].y};
-        const Lanes4 z = {p[0].z, p[1].z, p[2].z, p[3].z};
-        const Lanes4 w = {p[0].w, p[1].w, p[2].w, p[3].w};
-        const Lanes4 nx = x * m[0][0] + y * m[1][0] + z * m[2][0] + w * m[3][0];
-        const Lanes4 ny = x * m[0][1] + y * m[1][1] + z * m[2][1] + w * m[3][1];
-        const Lanes4 nz = x * m[0][2] + y * m[1][2] + z * m[2][2] + w * m[3][2];
-        const Lanes4 nw = x * m[0][3] + y * m[1][3] + z * m[2][3] + w * m[3][3];
-        const Lanes4 r = 1.0 / nw;
-        const Lanes4 dx = nx * r, dy = ny * r, dz = nz * r;
-        for (int k = 0; k < 4; ++k)
-            p[k] = K_Vector4T<double>(dx[k], dy[k], dz[k], 1.0);
+        for (K_Vector4T<double>* p = points + i; p != points + i + 4; p += 2) {
+            const Lanes2 x = {p[0].x, p[1].x}, y = {p[0].y, p[1].y};
+            const Lanes2 z = {p[0].z, p[1].z}, w = {p[0].w, p[1].w};
+            const Lanes2 nx = x * m[0][0] + y * m[1][0] + z * m[2][0] + w * m[3][0];
+            const Lanes2 ny = x * m[0][1] + y * m[1][1] + z * m[2][1] + w * m[3][1];
+            const Lanes2 nz = x * m[0][2] + y * m[1][2] + z * m[2][2] + w * m[3][2];
+            const Lanes2 nw = x * m[0][3] + y * m[1][3] + z * m[2][3] + w * m[3][3];
+            const Lanes2 r = 1.0 / nw;
+            const Lanes2 dx = nx * r, dy = ny * r, dz = nz * r;
+            p[0] = K_Vector4T<double>(dx[0], dy[0], dz[0], 1.0);
+            p[1] = K_Vector4T<double>(dx[1], dy[1], dz[1], 1.0);
+        }
     }
     for (; i < count; ++i)
         TransformPointAndDivideFast(points + i);

@@ -89,8 +89,11 @@ K_WIDE int32_t Transform3DPointsWide(const K_Matrix4& matrix, int32_t count,
     return i;
 }
 
-K_WIDE int32_t TransformVector4Wide(const K_Matrix4& matrix, int32_t count,
-                                    K_Vector4T<double>* vectors) {
+// The homogeneous 4-vector loop; kBand leaves the points whose w' is in the zero band undivided
+// with w', the others take every divide and w := 1.
+template <bool kBand>
+K_WIDE inline int32_t Vector4Wide(const K_Matrix4& matrix, int32_t count,
+                                  K_Vector4T<double>* vectors) {
     const WideRows m = loadWideRows(matrix);
     const __m256d one = _mm256_set1_pd(1.0);
     int32_t i = 0;
@@ -102,10 +105,14 @@ K_WIDE int32_t TransformVector4Wide(const K_Matrix4& matrix, int32_t count,
             v[k] = _mm256_add_pd(_mm256_add_pd(xy, times(p[k].z, m.r[2])), times(p[k].w, m.r[3]));
         }
         const __m256d w = gatherW(v);
-        const __m256d inside = insideBand(w);
-        const __m256d r = _mm256_blendv_pd(_mm256_div_pd(one, w), one, inside);
-        // The stored w: 1.0 after a divide, w' itself in the zero band.
-        const __m256d ow = _mm256_blendv_pd(one, w, inside);
+        __m256d r = _mm256_div_pd(one, w);
+        __m256d ow = one;
+        if constexpr (kBand) {
+            const __m256d inside = insideBand(w);
+            r = _mm256_blendv_pd(r, one, inside);
+            // The stored w: 1.0 after a divide, w' itself in the zero band.
+            ow = _mm256_blendv_pd(one, w, inside);
+        }
         constexpr int kLaneW = 0x8;
         _mm256_storeu_pd(&p[0].x,
                          _mm256_blend_pd(_mm256_mul_pd(v[0], spread<0>(r)), spread<0>(ow), kLaneW));
@@ -115,6 +122,52 @@ K_WIDE int32_t TransformVector4Wide(const K_Matrix4& matrix, int32_t count,
                          _mm256_blend_pd(_mm256_mul_pd(v[2], spread<2>(r)), spread<2>(ow), kLaneW));
         _mm256_storeu_pd(&p[3].x,
                          _mm256_blend_pd(_mm256_mul_pd(v[3], spread<3>(r)), spread<3>(ow), kLaneW));
+    }
+    return i;
+}
+
+K_WIDE int32_t TransformVector4Wide(const K_Matrix4& matrix, int32_t count,
+                                    K_Vector4T<double>* vectors) {
+    return Vector4Wide<true>(matrix, count, vectors);
+}
+
+K_WIDE int32_t DivideVector4Wide(const K_Matrix4& matrix, int32_t count,
+                                 K_Vector4T<double>* vectors) {
+    return Vector4Wide<false>(matrix, count, vectors);
+}
+
+// Four points per register: x, y, w of four points gathered, each column of the 3x3 applied in
+// the scalar order, x' and y' divided by w'.
+K_WIDE int32_t DivideVector3Wide(const K_Matrix3& matrix, int32_t count,
+                                 K_Vector3T<double>* points) {
+    const auto& m = matrix.m;
+    __m256d c[3][3];
+    for (int k = 0; k < 3; ++k) {
+        for (int j = 0; j < 3; ++j)
+            c[k][j] = _mm256_set1_pd(m[k][j]);
+    }
+    const __m128d one = _mm_set_sd(1.0);
+    int32_t i = 0;
+    for (; count - i >= 4; i += 4) {
+        K_Vector3T<double>* p = points + i;
+        const __m256d x = _mm256_setr_pd(p[0].x, p[1].x, p[2].x, p[3].x);
+        const __m256d y = _mm256_setr_pd(p[0].y, p[1].y, p[2].y, p[3].y);
+        const __m256d w = _mm256_setr_pd(p[0].z, p[1].z, p[2].z, p[3].z);
+        __m256d out[3];
+        for (int j = 0; j < 3; ++j) {
+            const __m256d xy = _mm256_add_pd(_mm256_mul_pd(x, c[0][j]), _mm256_mul_pd(y, c[1][j]));
+            out[j] = _mm256_add_pd(xy, _mm256_mul_pd(w, c[2][j]));
+        }
+        const __m256d dx = _mm256_div_pd(out[0], out[2]);
+        const __m256d dy = _mm256_div_pd(out[1], out[2]);
+        const __m256d even = _mm256_unpacklo_pd(dx, dy);  // points 0 and 2
+        const __m256d odd = _mm256_unpackhi_pd(dx, dy);   // points 1 and 3
+        _mm_storeu_pd(&p[0].x, _mm256_castpd256_pd128(even));
+        _mm_storeu_pd(&p[1].x, _mm256_castpd256_pd128(odd));
+        _mm_storeu_pd(&p[2].x, _mm256_extractf128_pd(even, 1));
+        _mm_storeu_pd(&p[3].x, _mm256_extractf128_pd(odd, 1));
+        for (int k = 0; k < 4; ++k)
+            _mm_store_sd(&p[k].z, one);
     }
     return i;
 }

@@ -15,4 +15,8 @@ int32_t TransformFloatPointsWide(const K_Matrix3& matrix, int32_t count,
 int32_t Transform3DPointsWide(const K_Matrix4& matrix, int32_t count, K_Vector3T<double>* points);
 int32_t TransformVector4Wide(const K_Matrix4& matrix, int32_t count, K_Vector4T<double>* vectors);
 
+// The matrix classes' unchecked divides: every point divided, w := 1, whatever w' is.
+int32_t DivideVector4Wide(const K_Matrix4& matrix, int32_t count, K_Vector4T<double>* vectors);
+int32_t DivideVector3Wide(const K_Matrix3& matrix, int32_t count, K_Vector3T<double>* points);
+
 }  // namespace K
