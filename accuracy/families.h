@@ -9,6 +9,7 @@ void MeasureMatrices(Report& report);
 void MeasureTransforms(Report& report);
 void MeasureRotations(Report& report);
 void MeasureGeometry(Report& report);
+void MeasurePolygons(Report& report);
 void MeasureScalars(Report& report);
 
 // The reference's own check: cases with known exact answers. Returns the number of failures and

@@ -80,19 +80,33 @@ void Quad(Random& random, const Vec3& center, const Vec3& normal, K_Vector3d (&q
     }
 }
 
-double MeasurePlane(Report& report, const K_Vector3d (&quad)[4], const std::string& inputs) {
+// The plane of a polygon by K; for a triangle also Eigen's Hyperplane::Through, the same plane
+// with the normal (p2 - p0) x (p1 - p0): facing the other way, so it is compared with the
+// negated exact plane.
+template <int N>
+double MeasurePlane(Report& report, const K_Vector3d (&polygon)[N], const std::string& inputs) {
     K_PlaneEq k;
-    K_GetPlaneEquation(quad, 4, &k, nullptr);
+    K_GetPlaneEquation(polygon, N, &k, nullptr);
     Mp normal[3], d, dScale;
-    PlaneMp(quad, 4, normal, &d, &dScale);
-    Row normalRow{kFamily, "plane of a polygon (Newell)", inputs, "a, b, c"};
-    Row dRow{kFamily, "plane of a polygon (Newell)", inputs, "d"};
+    PlaneMp(polygon, N, normal, &d, &dScale);
+    const char* operation = N == 3 ? "plane of a triangle" : "plane of a polygon (Newell)";
+    Row normalRow{kFamily, operation, inputs, "a, b, c"};
+    Row dRow{kFamily, operation, inputs, "d"};
     const double kNormal[3] = {k.a, k.b, k.c};
     double largest = 0;
     for (int c = 0; c < 3; ++c)
         largest =
             std::max(largest, report.Add(normalRow, Library::kK, kNormal[c], normal[c], Mp(1)));
     report.Add(dRow, Library::kK, k.d, d, dScale);
+    if constexpr (N == 3) {
+        auto point = [&](int i) {
+            return Eigen::Vector3d(polygon[i].x, polygon[i].y, polygon[i].z);
+        };
+        auto e = Eigen::Hyperplane<double, 3>::Through(point(0), point(1), point(2));
+        for (int c = 0; c < 3; ++c)
+            report.Add(normalRow, Library::kEigen, e.normal()[c], -normal[c], Mp(1));
+        report.Add(dRow, Library::kEigen, e.offset(), -d, dScale);
+    }
     return largest;
 }
 
@@ -188,6 +202,14 @@ void MeasureGeometry(Report& report) {
              RandomUnit(random), quad);
         MeasurePlane(report, quad,
                      "quadrilaterals of radius 0.5 to 2 within 1 of the origin" + seeded);
+    }
+    for (int sample = 0; sample < kRandomCount; ++sample) {
+        K_Vector3d quad[4];
+        Quad(random, {random.Uniform(-1, 1), random.Uniform(-1, 1), random.Uniform(-1, 1)},
+             RandomUnit(random), quad);
+        const K_Vector3d triangle[3] = {quad[0], quad[1], quad[2]};
+        MeasurePlane(report, triangle,
+                     "triangles of radius 0.5 to 2 within 1 of the origin" + seeded);
     }
     // The same quadrilaterals 10^1 to 10^12 from the origin.
     for (int sample = 0; sample < kAdversarialCount; ++sample) {

@@ -3,8 +3,8 @@
 //   k_accuracy --self-test   checks the 256-bit reference on cases with known exact answers
 //   k_accuracy [--out DIR] [--only FAMILY]
 //                            measures every family (or one: matrices, transforms, rotations,
-//                            geometry, scalars); writes DIR/tables.md and DIR/plots.tsv (the
-//                            tables go to standard output without --out)
+//                            geometry, polygons, scalars); writes DIR/tables.md and DIR/plots.tsv
+//                            (the tables go to standard output without --out)
 #include <Eigen/Core>
 #include <chrono>
 #include <cstdio>
@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
     const Family families[] = {
         {"matrices", accuracy::MeasureMatrices},   {"transforms", accuracy::MeasureTransforms},
         {"rotations", accuracy::MeasureRotations}, {"geometry", accuracy::MeasureGeometry},
-        {"scalars", accuracy::MeasureScalars},
+        {"polygons", accuracy::MeasurePolygons},   {"scalars", accuracy::MeasureScalars},
     };
     for (const Family& family : families) {
         if (!only.empty() && only != family.name) continue;

@@ -1,10 +1,13 @@
 // The reference checked on cases whose exact answers are known: what the tables measure against
 // must itself be right to the last bit here.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "families.h"
 #include "inputs.h"
+#include "polygon_reference.h"
 #include "rotation_reference.h"
 #include "scalar_reference.h"
 
@@ -121,6 +124,34 @@ void RotationCases() {
            "slerp halfway is sqrt(1/2) twice");
 }
 
+void PolygonCases() {
+    // The pentagon (0, 0), (1, 0), (1, 1), (0.5, 1.5), (0, 1): 1.25; reversed, -1.25.
+    std::vector<K_Vector2d> pentagon = {{0, 0}, {1, 0}, {1, 1}, {0.5, 1.5}, {0, 1}};
+    Mp area, scale;
+    AreaMp(pentagon, &area, &scale);
+    ExpectExact(area, Mp(1.25), "area of the pentagon");
+    std::reverse(pentagon.begin(), pentagon.end());
+    AreaMp(pentagon, &area, &scale);
+    ExpectExact(area, Mp(-1.25), "area of the reversed pentagon");
+
+    // The square (0, 0)-(2, 2) clipped by (1, -1)-(3, 3), in either winding: (1, 0), (2, 0),
+    // (2, 2), (1, 2), of which (1, 0) and (1, 2) are crossings.
+    const Polygon subject = {{0, 0, 0, 1}, {2, 0, 0, 1}, {2, 2, 0, 1}, {0, 2, 0, 1}};
+    Polygon clip = {{1, -1, 0, 1}, {3, -1, 0, 1}, {3, 3, 0, 1}, {1, 3, 0, 1}};
+    for (int winding = 0; winding < 2; ++winding) {
+        ExactPolygon result;
+        Expect(ClipMp(clip, subject, &result) && result.size() == 4,
+               "clipped square has four vertices");
+        const double expected[4][2] = {{1, 0}, {2, 0}, {2, 2}, {1, 2}};
+        for (size_t i = 0; i < result.size() && i < 4; ++i) {
+            ExpectExact(result[i].x, Mp(expected[i][0]), "clipped square x");
+            ExpectExact(result[i].y, Mp(expected[i][1]), "clipped square y");
+            Expect(result[i].crossing == (i == 0 || i == 3), "crossings of the clipped square");
+        }
+        std::reverse(clip.begin(), clip.end());
+    }
+}
+
 void FractionCases() {
     struct Case {
         double x;
@@ -151,6 +182,7 @@ int SelfTest() {
     DeterminantCases();
     UlpCases();
     RotationCases();
+    PolygonCases();
     FractionCases();
     return failures;
 }
