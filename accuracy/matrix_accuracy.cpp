@@ -120,8 +120,8 @@ std::string ConditionBin(double cond) {
     return kBins[std::clamp(decade / 4, 0, 4)];
 }
 
-// Inverse and determinant of one matrix, with the condition number for the plots. The inverse
-// of a matrix that a library calls singular is not counted.
+// Inverse and determinant of one matrix, with the condition number for the plots. A matrix that
+// K refuses as singular is counted in a row of its own (Eigen and GLM always answer).
 template <int N>
 void MeasureInverse(Report& report, const typename Size<N>::KMatrix& a, std::string inputs,
                     bool plot) {
@@ -150,6 +150,9 @@ void MeasureInverse(Report& report, const typename Size<N>::KMatrix& a, std::str
     if (Size<N>::Inverse(a, &k)) {
         double e = AddMatrix<N>(report, row, Library::kK, k, exact, scale);
         if (plot) report.Plot("Matrices", title, xLabel, yLabel, "K", cond, e);
+    } else {
+        report.AddValue(Row{"Matrices", "inverse " + size, inputs, "refused as singular", "count"},
+                        Library::kK, 1);
     }
     double e = AddMatrix<N>(report, row, Library::kEigen,
                             FromEigen(EigenRow<N>(ToEigen(a).inverse())), exact, scale);
