@@ -33,16 +33,6 @@ K_Matrix4 translation(double x, double y, double z) {
     return m;
 }
 
-K_Matrix4 randomMatrix(std::mt19937_64& rng, double range = 10.0) {
-    std::uniform_real_distribution<double> d(-range, range);
-    K_Matrix4 m;
-    for (auto& row : m.m) {
-        for (double& e : row)
-            e = d(rng);
-    }
-    return m;
-}
-
 K_Matrix4 randomIntegerMatrix(std::mt19937_64& rng) {
     std::uniform_int_distribution<int> d(-9, 9);
     K_Matrix4 m;
@@ -173,8 +163,8 @@ TEST(Matrix4, IdentityAndZeroWriteEveryElement) {
 TEST(Matrix4, ConcatIsTheProductInItsOrderBitForBit) {
     std::mt19937_64 rng(20261212);
     for (int n = 0; n < 500; ++n) {
-        const K_Matrix4 a = randomMatrix(rng);
-        const K_Matrix4 b = randomMatrix(rng);
+        const K_Matrix4 a = ktest::RandomMatrix<K_Matrix4>(rng);
+        const K_Matrix4 b = ktest::RandomMatrix<K_Matrix4>(rng);
         const K_Matrix4 expected = product(a, b);
         K_Matrix4 result;
         EXPECT_EQ(K_ConcatMatrix4(&a, &b, &result), 0);
@@ -186,7 +176,7 @@ TEST(Matrix4, ConcatIsTheProductInItsOrderBitForBit) {
         EXPECT_TRUE(sameBytes(intoA, expected)) << "result is the first operand";
         EXPECT_TRUE(sameBytes(intoB, expected)) << "result is the second operand";
     }
-    K_Matrix4 m = randomMatrix(rng);
+    K_Matrix4 m = ktest::RandomMatrix<K_Matrix4>(rng);
     const K_Matrix4 square = product(m, m);
     K_ConcatMatrix4(&m, &m, &m);
     EXPECT_TRUE(sameBytes(m, square));
@@ -208,7 +198,7 @@ TEST(Matrix4, ConcatAppliesTheFirstArgumentFirst) {
 TEST(Matrix4, ScaleAndTranslateFormTheFullProduct) {
     std::mt19937_64 rng(31);
     for (int n = 0; n < 100; ++n) {
-        const K_Matrix4 m = randomMatrix(rng);
+        const K_Matrix4 m = ktest::RandomMatrix<K_Matrix4>(rng);
         K_Matrix4 scaled = m, moved = m;
         EXPECT_EQ(K_ScaleMatrix4(2.0, -0.5, 3.0, &scaled), 0);
         EXPECT_EQ(K_TranslateMatrix4(0.1, -7.0, 1e5, &moved), 0);
@@ -251,7 +241,7 @@ TEST(Matrix4, ChangeOfBasisTakesTheVectorsAsColumns) {
 
 TEST(Matrix4, TransposeInPlaceAndApart) {
     std::mt19937_64 rng(8);
-    const K_Matrix4 m = randomMatrix(rng);
+    const K_Matrix4 m = ktest::RandomMatrix<K_Matrix4>(rng);
     K_Matrix4 apart, inPlace = m;
     EXPECT_EQ(K_TransposeMatrix4(&m, &apart), 0);
     EXPECT_EQ(K_TransposeMatrix4(&inPlace, &inPlace), 0);
@@ -282,7 +272,7 @@ TEST(Determinant4, SmallIntegerMatricesAreExact) {
 TEST(Determinant4, FollowsItsExpansionBitForBit) {
     std::mt19937_64 rng(2);
     for (int n = 0; n < 500; ++n) {
-        const K_Matrix4 m = randomMatrix(rng);
+        const K_Matrix4 m = ktest::RandomMatrix<K_Matrix4>(rng);
         double det;
         K_GetMatrix4Determinant(&m, &det);
         EXPECT_BITS_EQ(oracleDeterminant(m), det);
@@ -294,7 +284,7 @@ class Inverse4 : public HostTest {};
 TEST_F(Inverse4, IsTheAdjugateDividedByTheDeterminantBitForBit) {
     std::mt19937_64 rng(3);
     for (int n = 0; n < 500; ++n) {
-        const K_Matrix4 m = randomMatrix(rng);
+        const K_Matrix4 m = ktest::RandomMatrix<K_Matrix4>(rng);
         const double det = oracleDeterminant(m);
         const K_Matrix4 adjugate = oracleAdjugate(m);
         K_Matrix4 result, inPlace = m;
@@ -403,7 +393,7 @@ TEST_F(Inverse4, TimesTheMatrixIsNearTheIdentity) {
     std::mt19937_64 rng(12);
     int wellConditioned = 0, inverted = 0;
     for (int n = 0; n < 500; ++n) {
-        const K_Matrix4 m = randomMatrix(rng);
+        const K_Matrix4 m = ktest::RandomMatrix<K_Matrix4>(rng);
         K_Matrix4 inverse, p;
         const int32_t code = K_InverseMatrix4Quiet(&m, &inverse, nullptr);
         // Entries up to 10 in magnitude: a determinant of 10 or more keeps the condition modest.
@@ -429,7 +419,7 @@ TEST_F(Inverse4, NormalMatrixIsTheTransposedInverse) {
 
     std::mt19937_64 rng(13);
     for (int n = 0; n < 100; ++n) {
-        const K_Matrix4 m = randomMatrix(rng);
+        const K_Matrix4 m = ktest::RandomMatrix<K_Matrix4>(rng);
         K_Matrix4 inverse, quiet;
         K_InverseMatrix4Quiet(&m, &inverse, nullptr);
         unsigned char singular = 7;
@@ -475,7 +465,7 @@ TEST_F(Rotate4, AppendsTheAxisRotationBitForBit) {
     std::mt19937_64 rng(21);
     std::uniform_real_distribution<double> d(-3.0, 3.0);
     for (int n = 0; n < 500; ++n) {
-        K_Matrix4 m = randomMatrix(rng);
+        K_Matrix4 m = ktest::RandomMatrix<K_Matrix4>(rng);
         const double x = d(rng), y = d(rng), z = d(rng), angle = 3 * d(rng);
         const K_Matrix4 expected = product(m, oracleRotation(x, y, z, angle));
         EXPECT_EQ(K_RotateMatrix4(x, y, z, angle, &m), 0);
@@ -521,7 +511,7 @@ TEST_F(Rotate4, ZeroAxisIsReportedAndReturns3WithTheMatrixUnchanged) {
 
 TEST_F(Rotate4, OrderedRotationsOfZeroMultiplyByTheIdentity) {
     std::mt19937_64 rng(22);
-    const K_Matrix4 m = randomMatrix(rng);
+    const K_Matrix4 m = ktest::RandomMatrix<K_Matrix4>(rng);
     K_Matrix4 rotated = m, expected;
     const K_Matrix4 one = identity();
     K_ConcatMatrix4(&m, &one, &expected);
@@ -555,7 +545,7 @@ TEST_F(Rotate4, OrderedRotationsEqualTheFixedAxisProduct) {
     std::uniform_real_distribution<double> d(-kPi, kPi);
     for (int n = 0; n < 200; ++n) {
         const double ax = d(rng), ay = d(rng), az = d(rng);
-        const K_Matrix4 start = randomMatrix(rng, 2.0);
+        const K_Matrix4 start = ktest::RandomMatrix<K_Matrix4>(rng, 2.0);
         K_Matrix4 fixed = start;  // start·Rz·Ry·Rx
         K_RotateMatrix4(0, 0, 1, az, &fixed);
         K_RotateMatrix4(0, 1, 0, ay, &fixed);
