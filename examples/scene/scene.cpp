@@ -177,10 +177,65 @@ const char* DefaultSceneJson() {
     return kDefaultScene;
 }
 
+// The field being read, kept up to date while the parser runs, so that an error the parser
+// raises itself (a number too large for a double) can name the field too.
+class FieldTracker {
+public:
+    bool Track(int depth, json::parse_event_t event, const json& parsed) {
+        using Event = json::parse_event_t;
+        if (event == Event::object_start || event == Event::array_start) {
+            if (depth > 0) Element();
+            frames.push_back({event == Event::array_start, "", 0});
+        } else if (event == Event::object_end || event == Event::array_end) {
+            frames.pop_back();
+        } else if (event == Event::key) {
+            frames.back().key = parsed.get<std::string>();
+        } else if (event == Event::value && !frames.empty()) {
+            Element();
+        }
+        return true;
+    }
+
+    // Inside an array, the element being read is the one after those counted.
+    std::string Path() const {
+        std::string path;
+        for (size_t i = 0; i < frames.size(); ++i) {
+            const Frame& frame = frames[i];
+            if (frame.isArray) {
+                const int index = i + 1 == frames.size() ? frame.count : frame.count - 1;
+                path += '[';
+                path += std::to_string(index);
+                path += ']';
+            } else if (!frame.key.empty()) {
+                if (!path.empty()) path += '.';
+                path += frame.key;
+            }
+        }
+        return path;
+    }
+
+private:
+    struct Frame {
+        bool isArray;
+        std::string key;
+        int count;
+    };
+
+    void Element() {
+        if (!frames.empty() && frames.back().isArray) ++frames.back().count;
+    }
+
+    std::vector<Frame> frames;
+};
+
 Scene ParseScene(const std::string& text, const std::string& source) {
     json document;
+    FieldTracker tracker;
     try {
-        document = json::parse(text);
+        document =
+            json::parse(text, [&tracker](int depth, json::parse_event_t event, json& parsed) {
+                return tracker.Track(depth, event, parsed);
+            });
     } catch (const json::exception& e) {
         // "[json.exception.parse_error.101] parse error at line 2, column 3: ..." without the tag.
         std::string what = e.what();
@@ -189,7 +244,8 @@ Scene ParseScene(const std::string& text, const std::string& source) {
         for (char& c : what) {
             if (c == '\n' || c == '\r') c = ' ';
         }
-        throw SceneError(source + ": " + what);
+        const std::string field = tracker.Path();
+        throw SceneError(source + ": " + (field.empty() ? "" : field + ": ") + what);
     }
 
     const Reader in(source);
