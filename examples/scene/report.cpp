@@ -53,19 +53,27 @@ void PrintReport(std::FILE* out, const Scene& scene, const std::vector<LayerView
         std::fprintf(out, "\n  signed area: %.2f (%s)\n", view.area, Facing(view.area));
     }
 
-    std::fprintf(out, "\nhit tests (tolerance %g):\n", options.tolerance);
+    std::fprintf(out, "\nhit tests (tolerance %g; distance to each outline in brackets):\n",
+                 options.tolerance);
     for (size_t p = 0; p < scene.points.size(); ++p) {
         const TestPoint& point = scene.points[p];
-        std::fprintf(out, "  \"%s\" at (%g, %g)\n", point.name.c_str(), point.at[0], point.at[1]);
-        for (const LayerView& view : views) {
-            const Hit& hit = view.hits[p];
-            std::fprintf(out, "    %-8s \"%s\", distance to outline ",
-                         hit.inside ? "inside" : "outside", view.layer->name.c_str());
-            if (hit.distance < 0)
-                std::fprintf(out, "none (no visible edge)\n");
-            else
-                std::fprintf(out, "%.2f\n", hit.distance);
+        std::fprintf(out, "  \"%s\" at (%g, %g):", point.name.c_str(), point.at[0], point.at[1]);
+        for (const bool inside : {true, false}) {
+            const char* lead = inside ? " inside " : "; outside ";
+            bool first = true;
+            for (const LayerView& view : views) {
+                const Hit& hit = view.hits[p];
+                if (hit.inside != inside) continue;
+                std::fprintf(out, "%s\"%s\" [", first ? lead : ", ", view.layer->name.c_str());
+                if (hit.distance < 0)
+                    std::fprintf(out, "no visible edge]");
+                else
+                    std::fprintf(out, "%.2f]", hit.distance);
+                first = false;
+            }
+            if (inside && first) std::fprintf(out, " inside no layer");
         }
+        std::fprintf(out, "\n");
     }
 }
 
