@@ -105,7 +105,16 @@ public:
         if (it == object.end()) return fallback;
         if (!it->is_string())
             Fail(Join(path, "name"), "expected a string, got " + std::string(TypeName(*it)));
-        return it->get<std::string>();
+        std::string name = it->get<std::string>();
+        // XML has no way to write these, even escaped, and the picture must stay well-formed.
+        for (size_t i = 0; i < name.size(); ++i) {
+            const unsigned char c = static_cast<unsigned char>(name[i]);
+            const bool nonCharacter = name.compare(i, 2, "\xEF\xBF") == 0 && i + 2 < name.size() &&
+                                      (name[i + 2] == '\xBE' || name[i + 2] == '\xBF');
+            if (c < 0x20 || c == 0x7F || nonCharacter)
+                Fail(Join(path, "name"), "control characters are not allowed");
+        }
+        return name;
     }
 
     static std::string Join(const std::string& path, const std::string& key) {

@@ -206,6 +206,8 @@ BAD_INPUT = [
      "layers[3].position[2]: must be 0 for a 2D layer"),
     ("2d not a boolean", mutate(lambda s: s["layers"][0].update({"2d": 1})), [],
      "layers[0].2d: expected true or false"),
+    ("control character in a name", mutate(lambda s: s["points"][0].update(name="a\u0001b")), [],
+     "points[0].name: control characters are not allowed"),
     ("SVG into a missing directory", mutate(lambda s: None), ["--svg", "no/such/dir/out.svg"],
      "cannot write"),
 ]

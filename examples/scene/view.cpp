@@ -46,7 +46,7 @@ K_Matrix4 EyeToScreen(const Scene& scene) {
     return m;
 }
 
-const std::array<K_Vector2d, 4> Corners(const Layer& layer) {
+std::array<K_Vector2d, 4> Corners(const Layer& layer) {
     return {{{0, 0}, {layer.width, 0}, {layer.width, layer.height}, {0, layer.height}}};
 }
 
