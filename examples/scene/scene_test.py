@@ -210,6 +210,9 @@ BAD_INPUT = [
      "points[0].name: control characters are not allowed"),
     ("SVG into a missing directory", mutate(lambda s: None), ["--svg", "no/such/dir/out.svg"],
      "cannot write"),
+    # The temporary file is made, then the rename fails: it must go again.
+    ("SVG onto a directory", mutate(lambda s: None), ["--svg", "a-directory.svg"],
+     "cannot write: Is a directory"),
 ]
 
 
@@ -222,9 +225,11 @@ def group_bad_input():
             os.makedirs(scene)
         elif text is not None:
             write("scene.json", text)
-        before = sorted(os.listdir(WORK))
         svg = os.path.join(WORK, "out.svg")
         extra = [os.path.join(WORK, a) if a.endswith(".svg") else a for a in extra] or ["--svg", svg]
+        if extra[1].endswith("a-directory.svg"):
+            os.makedirs(extra[1])
+        before = sorted(os.listdir(WORK))
         result = run("--scene", scene, *extra)
         lines = result.stderr.splitlines()
         prefix = f"kscene: {extra[1] if 'cannot write' in expect else scene}: "
