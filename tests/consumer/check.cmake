@@ -50,6 +50,10 @@ endif()
 # moved: nothing installed may depend on where it was installed.
 run("${CMAKE_COMMAND}" --install "${K_BINARY_DIR}" --prefix "${stage}" --component K_HostStandins)
 file(RENAME "${stage}" "${prefix}")
+# kscene, installed with K when it was built, finds libK.so from the moved prefix too.
+if(EXISTS "${prefix}/bin/kscene")
+  run("${prefix}/bin/kscene")
+endif()
 
 foreach(mode IN ITEMS find_package pkg-config add_subdirectory)
   message(STATUS "== consumer through ${mode}")
