@@ -5,6 +5,7 @@
 
 #include "K/scalar.h"
 #include "scalar/bit_count.h"
+#include "scalar/wrap.h"
 #include "support.h"
 
 namespace {
@@ -79,9 +80,11 @@ TEST(IntegerHelpers, BitCountsMatchTheStandardOnEveryBitPosition) {
 
 // The 16.16 multiply and divide count bits with the bit-scan instructions; the exported counts
 // use the nibble tables. Both must give the same bits.
+// The multiply scans the word itself for the trailing zeros of its magnitude.
 ::testing::AssertionResult ScanAgreesWithTables(uint32_t x) {
     if (K::LeadingZerosByScan(x) != K::LeadingZeros(x) ||
-        K::TrailingZerosByScan(x) != K::TrailingZeros(x)) {
+        K::TrailingZerosByScan(x) != K::TrailingZeros(x) ||
+        K::TrailingZerosByScan(x) != K::TrailingZeros(K::Magnitude(static_cast<int32_t>(x)))) {
         return ::testing::AssertionFailure() << "word 0x" << std::hex << x;
     }
     return ::testing::AssertionSuccess();
@@ -111,6 +114,8 @@ TEST(IntegerHelpers, DISABLED_BitScanCountsAgreeWithTheNibbleTablesOnEveryWord) 
     do {
         differences += K::LeadingZerosByScan(x) != K::LeadingZeros(x);
         differences += K::TrailingZerosByScan(x) != K::TrailingZeros(x);
+        differences +=
+            K::TrailingZerosByScan(x) != K::TrailingZeros(K::Magnitude(static_cast<int32_t>(x)));
     } while (++x != 0);
     EXPECT_EQ(differences, 0u);
 }
