@@ -226,6 +226,84 @@ void pointInPolyGeos(benchmark::State& state) {
     GEOS_finish_r(ctx);
 }
 
+// ---------------------------------------------------------------------------------------------
+// Segment clipping to a rectangle: segments with both ends in a square twice the rectangle's
+// size around it, so that some are inside, most cross an edge and some miss it. Each timed pass
+// clips fresh copies of the same segments.
+
+struct Segment {
+    double p0[2], p1[2];
+};
+
+const std::vector<Segment>& segments() {
+    static const auto v = [] {
+        const auto c = kbench::uniformDoubles(4 * kbench::kBatch, -200.0, 200.0, 95);
+        std::vector<Segment> s(kbench::kBatch);
+        for (size_t i = 0; i < s.size(); ++i)
+            s[i] = {{c[4 * i], c[4 * i + 1]}, {c[4 * i + 2], c[4 * i + 3]}};
+        return s;
+    }();
+    return v;
+}
+
+constexpr double kClipRect[4] = {-100.0, -100.0, 100.0, 100.0};  // left, top, right, bottom
+
+template <class Clip>
+void timeClips(benchmark::State& state, Clip clip) {
+    const auto& in = segments();
+    std::vector<Segment> work(in.size());
+    for (auto _ : state) {
+        work = in;
+        unsigned visible = 0;
+        for (Segment& s : work)
+            visible += clip(s) ? 1 : 0;
+        benchmark::DoNotOptimize(visible);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * in.size()));
+}
+
+void clipLineK(benchmark::State& state) {
+    timeClips(state, [](Segment& s) {
+        unsigned char visible = 0;
+        K_ClipLine2Rect(kClipRect, s.p0, s.p1, &visible);
+        return visible != 0;
+    });
+}
+
+// Liang-Barsky: the segment's parameter range narrowed edge by edge, both ends written once.
+bool liangBarsky(Segment& s) {
+    const double dx = s.p1[0] - s.p0[0], dy = s.p1[1] - s.p0[1];
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {s.p0[0] - kClipRect[0], kClipRect[2] - s.p0[0], s.p0[1] - kClipRect[1],
+                         kClipRect[3] - s.p0[1]};
+    double t0 = 0.0, t1 = 1.0;
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0.0) {
+            if (q[i] < 0.0) return false;
+        } else {
+            const double t = q[i] / p[i];
+            if (p[i] < 0.0) {
+                if (t > t1) return false;
+                if (t > t0) t0 = t;
+            } else {
+                if (t < t0) return false;
+                if (t < t1) t1 = t;
+            }
+        }
+    }
+    const double x0 = s.p0[0], y0 = s.p0[1];
+    s.p0[0] = x0 + t0 * dx;
+    s.p0[1] = y0 + t0 * dy;
+    s.p1[0] = x0 + t1 * dx;
+    s.p1[1] = y0 + t1 * dy;
+    return true;
+}
+
+void clipLineLoop(benchmark::State& state) {
+    timeClips(state, liangBarsky);
+}
+
 }  // namespace
 
 BENCHMARK(hullK)->Name("hull_1k/K")->Args({1000, kSquare});
@@ -253,3 +331,5 @@ K_POINT_IN_POLY("pointinpoly1k", 1000, 0)
 K_POINT_IN_POLY("pointinpoly1k_tol", 1000, 1)
 BENCHMARK(pointInPolyK)->Name("pointinpoly64/K")->Args({64, 0});
 BENCHMARK(pointInPolyLoop)->Name("pointinpoly64/loop")->Args({64, 0});
+BENCHMARK(clipLineK)->Name("clipline/K");
+BENCHMARK(clipLineLoop)->Name("clipline/loop");

@@ -103,6 +103,27 @@ std::vector<Matrix> randomMatrices(size_t count, uint64_t seed) {
     return v;
 }
 
+// Unit quaternions (x, y, z, w) spread over the sphere: normalized Gaussian 4-vectors.
+struct Quaternion {
+    double q[4];
+};
+
+inline std::vector<Quaternion> unitQuaternions(size_t n, uint64_t seed) {
+    std::mt19937_64 rng(seed);
+    std::normal_distribution<double> d;
+    std::vector<Quaternion> v(n);
+    for (auto& e : v) {
+        double length = 0.0;
+        for (double& c : e.q) {
+            c = d(rng);
+            length += c * c;
+        }
+        for (double& c : e.q)
+            c /= std::sqrt(length);
+    }
+    return v;
+}
+
 // Runs `op` over `count` items per iteration and records the item rate, which the table turns
 // into the time per operation.
 template <class Op>
