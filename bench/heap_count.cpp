@@ -1,53 +1,68 @@
-// operator new and delete of the benchmark program, counting inside HeapCount's window.
+// The benchmark program's malloc, calloc, realloc and free, counting inside HeapCount's window.
+// Replacing them at this level (glibc keeps its own under __libc_ names) sees every heap block:
+// operator new's, the peers', and those the library takes through the host's allocator.
 #include "heap_count.h"
 
 #include <malloc.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <new>
+#include <cstddef>
+
+extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* p, size_t size);
+void __libc_free(void* p);
+}
 
 namespace {
 
 bool counting = false;
 int64_t allocations = 0, liveBytes = 0, peakBytes = 0;
 
-void* Allocate(size_t size) {
-    void* p = std::malloc(size == 0 ? 1 : size);
-    if (p == nullptr) throw std::bad_alloc();
-    if (counting) {
-        ++allocations;
-        liveBytes += static_cast<int64_t>(malloc_usable_size(p));
-        peakBytes = std::max(peakBytes, liveBytes);
-    }
-    return p;
+void Note(void* p) {
+    if (!counting || p == nullptr) return;
+    ++allocations;
+    liveBytes += static_cast<int64_t>(malloc_usable_size(p));
+    peakBytes = std::max(peakBytes, liveBytes);
 }
 
-void Free(void* p) {
-    if (p != nullptr && counting) liveBytes -= static_cast<int64_t>(malloc_usable_size(p));
-    std::free(p);
+void Forget(void* p) {
+    if (counting && p != nullptr) liveBytes -= static_cast<int64_t>(malloc_usable_size(p));
 }
 
 }  // namespace
 
-void* operator new(size_t size) {
-    return Allocate(size);
+extern "C" {
+
+void* malloc(size_t size) {
+    void* p = __libc_malloc(size);
+    Note(p);
+    return p;
 }
-void* operator new[](size_t size) {
-    return Allocate(size);
+
+void* calloc(size_t count, size_t size) {
+    void* p = __libc_calloc(count, size);
+    Note(p);
+    return p;
 }
-void operator delete(void* p) noexcept {
-    Free(p);
+
+void* realloc(void* p, size_t size) {
+    const int64_t before = (counting && p != nullptr) ? malloc_usable_size(p) : 0;
+    void* q = __libc_realloc(p, size);
+    if (q != nullptr || size == 0) {
+        liveBytes -= before;
+        Note(q);
+    }
+    return q;
 }
-void operator delete[](void* p) noexcept {
-    Free(p);
+
+void free(void* p) {
+    Forget(p);
+    __libc_free(p);
 }
-void operator delete(void* p, size_t) noexcept {
-    Free(p);
-}
-void operator delete[](void* p, size_t) noexcept {
-    Free(p);
-}
+
+}  // extern "C"
 
 namespace kbench {
 

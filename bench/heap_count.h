@@ -1,4 +1,4 @@
-// Heap use of the code between Start() and Stop(): the number of operator new calls and the
+// Heap use of the code between Start() and Stop(): the number of heap blocks allocated and the
 // peak of the bytes allocated since Start() and not yet freed (usable sizes as malloc reports
 // them). Counting is off outside that window; one thread at a time.
 #pragma once

@@ -1,5 +1,6 @@
 """Prints one table from a Google Benchmark JSON report: the median time per operation of K and
-of every peer for each workload, K / fastest peer, and K / memcpy where memcpy is the floor."""
+of every peer for each workload, K / fastest peer, and K / memcpy where memcpy is the floor;
+then the heap counters that some workloads report (peak bytes per point, blocks per frame)."""
 import json
 import platform
 import re
@@ -15,11 +16,15 @@ PEERS = ["Eigen", "GLM", "FreeType", "Boost", "loop"]
 
 report = json.load(open(sys.argv[1]))
 rows = {}
+counters = {}
 for b in report["benchmarks"]:
     if b.get("aggregate_name") != "median":
         continue
     workload, impl = b["run_name"].split("/")[:2]
     rows.setdefault(workload, {})[impl] = 1e9 / b["items_per_second"]
+    for c in COUNTERS:
+        if c in b:
+            counters.setdefault((workload, c), {})[impl] = b[c]
 
 order = [w for w in WORKLOADS if w in rows] + sorted(w for w in rows if w not in WORKLOADS)
 header = ["workload", "K"] + PEERS + ["memcpy", "K / fastest peer", "K / memcpy"]
@@ -34,6 +39,15 @@ for workload in order:
     floor = f"{k / times['memcpy']:.2f}" if k and "memcpy" in times else "-"
     print("| " + " | ".join([workload] + [cell(c) for c in ["K"] + PEERS + ["memcpy"]] +
                             [ratio, floor]) + " |")
+
+if counters:
+    impls = ["K"] + PEERS
+    print()
+    print("| workload | heap counter | " + " | ".join(impls) + " |")
+    print("|" + "---|" * (len(impls) + 2))
+    for (workload, c), values in sorted(counters.items(), key=lambda kv: order.index(kv[0][0])):
+        print(f"| {workload} | {c} | " + " | ".join(
+            f"{values[i]:.1f}" if i in values else "-" for i in impls) + " |")
 
 
 def cpu_model():
