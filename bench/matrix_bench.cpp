@@ -134,6 +134,67 @@ void inverse4Loop(benchmark::State& state) {
     });
 }
 
+// Floors: only the operations the library's fixed order requires, inlined, with nothing else.
+// The 3x3 inverse: Gauss-Jordan on [A | I], each column's pivot row scaled by a reciprocal
+// taken after the previous column's elimination and the other rows eliminated, three dependent
+// steps (the pivot search and the singularity tests left out: rows in their own order).
+void inverse3Floor(benchmark::State& state) {
+    const auto& in = inputs3();
+    std::vector<K_Matrix3> out(kBatch);
+    kbench::timeBatch(state, kBatch, [&](size_t k) {
+        double w[3][6];
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) {
+                w[i][j] = in[k].m[i][j];
+                w[i][3 + j] = i == j ? 1.0 : 0.0;
+            }
+        }
+        for (int c = 0; c < 3; ++c) {
+            const double r = 1.0 / w[c][c];
+            for (int j = c; j < 6; ++j)
+                w[c][j] *= r;
+            for (int i = 0; i < 3; ++i) {
+                if (i == c) continue;
+                const double g = -w[i][c];
+                for (int j = c; j < 6; ++j)
+                    w[i][j] += g * w[c][j];
+            }
+        }
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j)
+                out[k].m[i][j] = w[i][3 + j];
+        }
+    });
+}
+
+// The 4x4 inverse: sixteen six-product minors, the determinant by row 0 and sixteen divisions
+// by it (no reciprocal).
+void inverse4Floor(benchmark::State& state) {
+    const auto& in = inputs4(0);
+    std::vector<K_Matrix4> out(kBatch);
+    kbench::timeBatch(state, kBatch, [&](size_t k) {
+        const auto& a = in[k].m;
+        double cof[4][4];
+        for (int r = 0; r < 4; ++r) {
+            for (int c = 0; c < 4; ++c) {
+                int rows[3], cols[3];
+                for (int i = 0, n = 0; i < 4; ++i)
+                    if (i != r) rows[n++] = i;
+                for (int j = 0, n = 0; j < 4; ++j)
+                    if (j != c) cols[n++] = j;
+                const double m = minor3(a, rows[0], rows[1], rows[2], cols[0], cols[1], cols[2]);
+                cof[r][c] = (r + c) % 2 == 0 ? m : -m;
+            }
+        }
+        const double det =
+            a[0][0] * cof[0][0] + a[0][1] * cof[0][1] + a[0][2] * cof[0][2] + a[0][3] * cof[0][3];
+        for (int i = 0; i < 4; ++i) {
+            for (int j = 0; j < 4; ++j)
+                out[k].m[i][j] = cof[j][i] / det;
+        }
+    });
+}
+
 void product4K(benchmark::State& state) {
     const auto& a = inputs4(0);
     const auto& b = inputs4(1);
@@ -353,10 +414,12 @@ BENCHMARK(inverse3K)->Name("inverse3/K");
 BENCHMARK(inverse3Eigen)->Name("inverse3/Eigen");
 BENCHMARK(inverse3Glm)->Name("inverse3/GLM");
 BENCHMARK(inverse3Loop)->Name("inverse3/loop");
+BENCHMARK(inverse3Floor)->Name("inverse3/floor");
 BENCHMARK(inverse4K)->Name("inverse4/K");
 BENCHMARK(inverse4Eigen)->Name("inverse4/Eigen");
 BENCHMARK(inverse4Glm)->Name("inverse4/GLM");
 BENCHMARK(inverse4Loop)->Name("inverse4/loop");
+BENCHMARK(inverse4Floor)->Name("inverse4/floor");
 BENCHMARK(product4K)->Name("product4/K");
 BENCHMARK(product4Eigen)->Name("product4/Eigen");
 BENCHMARK(product4Glm)->Name("product4/GLM");

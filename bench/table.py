@@ -1,6 +1,7 @@
 """Prints one table from a Google Benchmark JSON report: the median time per operation of K and
-of every peer for each workload, K / fastest peer, and K / memcpy where memcpy is the floor;
-then the heap counters that some workloads report (peak bytes per point, blocks per frame)."""
+of every peer for each workload, K / fastest peer, K / memcpy (the floor of a copy) and K / floor
+where a workload has a floor loop (only the operations the fixed order requires); then the heap
+counters that some workloads report (peak bytes per point, blocks per frame)."""
 import json
 import platform
 import re
@@ -11,8 +12,13 @@ import sys
 WORKLOADS = ["inverse3", "inverse4", "product4", "determinant4",
              "affine2_1M", "points3_1M", "vectors4_1M", "affine2_64", "points3_64", "vectors4_64",
              "divide4_1M", "divide4checked_1M", "divide4_64", "divide4checked_64",
-             "fixmul_1M", "fixdiv_1M", "ratio_1M", "polyclip", "outline3d_frame"]
-PEERS = ["Eigen", "GLM", "FreeType", "Boost", "loop"]
+             "fixmul_1M", "fixdiv_1M", "ratio_1M",
+             "slerp", "matrix2quat", "decompose4", "project3d",
+             "hull_1k", "hull_100k", "hull_1M", "hull_circle_100k",
+             "pointinquad", "pointinpoly64", "pointinpoly1k", "pointinpoly1k_tol", "clipline",
+             "polyclip", "polyclip1k", "outline3d_frame"]
+PEERS = ["Eigen", "GLM", "FreeType", "CGAL", "Boost", "GEOS", "Clipper", "loop"]
+COUNTERS = ["heap_bytes_per_point", "allocations_per_frame"]
 
 report = json.load(open(sys.argv[1]))
 rows = {}
@@ -27,7 +33,8 @@ for b in report["benchmarks"]:
             counters.setdefault((workload, c), {})[impl] = b[c]
 
 order = [w for w in WORKLOADS if w in rows] + sorted(w for w in rows if w not in WORKLOADS)
-header = ["workload", "K"] + PEERS + ["memcpy", "K / fastest peer", "K / memcpy"]
+header = ["workload", "K"] + PEERS + ["memcpy", "floor", "K / fastest peer", "K / memcpy",
+                                      "K / floor"]
 print("| " + " | ".join(header) + " |")
 print("|" + "---|" * len(header))
 for workload in order:
@@ -36,9 +43,10 @@ for workload in order:
     k = times.get("K")
     peer_times = [times[p] for p in PEERS if p in times]
     ratio = f"{k / min(peer_times):.2f}" if k and peer_times else "-"
-    floor = f"{k / times['memcpy']:.2f}" if k and "memcpy" in times else "-"
-    print("| " + " | ".join([workload] + [cell(c) for c in ["K"] + PEERS + ["memcpy"]] +
-                            [ratio, floor]) + " |")
+    copy = f"{k / times['memcpy']:.2f}" if k and "memcpy" in times else "-"
+    floor = f"{k / times['floor']:.2f}" if k and "floor" in times else "-"
+    print("| " + " | ".join([workload] + [cell(c) for c in ["K"] + PEERS + ["memcpy", "floor"]] +
+                            [ratio, copy, floor]) + " |")
 
 if counters:
     impls = ["K"] + PEERS
