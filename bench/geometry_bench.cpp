@@ -1,22 +1,40 @@
-// Plane and polygon geometry: the convex hull of random points at three sizes (time per point, so
-// that n log n shows as a slow rise), and point in quad and in a 64-gon (time per query). The
-// "loop" column is a plain version of the same job: a monotone chain on doubles with std::sort,
-// and a crossing test without the tolerance and near-equality rules.
+// Plane and polygon geometry. The convex hull of random points in a square at three sizes and of
+// points all on a circle (time per point, so that n log n shows as a slow rise), with the peak
+// heap use per point of one run beside the time; point in a quad and in concave polygons (time
+// per query). The "loop" column is a plain version of the same job: a monotone chain on doubles
+// with std::sort, and a crossing test without the tolerance and near-equality rules.
+// Boost.Geometry's envelope code trips g++ 12's flow analysis once inlined here; the warning is
+// about the peer's code, not ours.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Polygon_2_algorithms.h>
+#include <CGAL/convex_hull_2.h>
+#include <geos_c.h>
+
+#include <boost/geometry.hpp>
+#include <boost/geometry/geometries/multi_point.hpp>
+#include <boost/geometry/geometries/point_xy.hpp>
+#include <boost/geometry/geometries/polygon.hpp>
+
 #include <algorithm>
-#include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "K/geometry.h"
+#include "heap_count.h"
 #include "inputs.h"
 
 namespace {
 
-std::vector<K_Vector2d> randomPoints(size_t n, uint64_t seed) {
-    const auto v = kbench::uniformDoubles(2 * n, -1000.0, 1000.0, seed);
-    std::vector<K_Vector2d> points(n);
-    std::memcpy(points.data(), v.data(), n * sizeof(K_Vector2d));
-    return points;
-}
+namespace bg = boost::geometry;
+using CgalKernel = CGAL::Exact_predicates_inexact_constructions_kernel;
+using CgalPoint = CgalKernel::Point_2;
+using BoostPoint = bg::model::d2::point_xy<double>;
+using BoostPolygon = bg::model::polygon<BoostPoint, false>;  // counter-clockwise, closed
+
+// ---------------------------------------------------------------------------------------------
+// Convex hull
 
 double cross(const K_Vector2d& o, const K_Vector2d& a, const K_Vector2d& b) {
     return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
@@ -41,36 +59,70 @@ void monotoneChain(std::vector<K_Vector2d> p, std::vector<K_Vector2d>& hull) {
     hull.resize(k - 1);
 }
 
+enum Shape { kSquare, kCircle };
+
+std::vector<K_Vector2d> hullInputs(const benchmark::State& state) {
+    const auto n = static_cast<size_t>(state.range(0));
+    return state.range(1) == kCircle ? kbench::pointsOnCircle(n, 94)
+                                     : kbench::pointsInSquare(n, 91);
+}
+
+// Times `run` (which builds a fresh hull from the prepared input), then counts the heap of one
+// more run into an empty output: the peak bytes held at once, per input point.
+template <class Run>
+void timeHull(benchmark::State& state, size_t n, Run run) {
+    for (auto _ : state)
+        run();
+    kbench::HeapCount::Start();
+    run();
+    const kbench::HeapUse use = kbench::HeapCount::Stop();
+    state.counters["heap_bytes_per_point"] = double(use.peakBytes) / double(n);
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * n));
+}
+
 void hullK(benchmark::State& state) {
-    const auto points = randomPoints(static_cast<size_t>(state.range(0)), 91);
-    std::vector<K_Vector2d> hull;
-    for (auto _ : state) {
+    const auto points = hullInputs(state);
+    timeHull(state, points.size(), [&] {
+        std::vector<K_Vector2d> hull;
         K_ComputeConvexHull(points.cbegin(), points.cend(), hull);
         benchmark::DoNotOptimize(hull.data());
-    }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * points.size()));
+    });
 }
 
 void hullLoop(benchmark::State& state) {
-    const auto points = randomPoints(static_cast<size_t>(state.range(0)), 91);
-    std::vector<K_Vector2d> hull;
-    for (auto _ : state) {
+    const auto points = hullInputs(state);
+    timeHull(state, points.size(), [&] {
+        std::vector<K_Vector2d> hull;
         monotoneChain(points, hull);
         benchmark::DoNotOptimize(hull.data());
-    }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * points.size()));
+    });
 }
 
-// A star-shaped (concave) polygon of n vertices around the origin.
-std::vector<K_Vector2d> star(size_t n) {
-    const auto radii = kbench::uniformDoubles(n, 300.0, 1000.0, 92);
-    std::vector<K_Vector2d> poly(n);
-    for (size_t i = 0; i < n; ++i) {
-        const double a = 6.283185307179586 * double(i) / double(n);
-        poly[i] = {radii[i] * std::cos(a), radii[i] * std::sin(a)};
-    }
-    return poly;
+void hullCgal(benchmark::State& state) {
+    std::vector<CgalPoint> points;
+    for (const K_Vector2d& p : hullInputs(state))
+        points.emplace_back(p.x, p.y);
+    timeHull(state, points.size(), [&] {
+        std::vector<CgalPoint> hull;
+        CGAL::convex_hull_2(points.begin(), points.end(), std::back_inserter(hull));
+        benchmark::DoNotOptimize(hull.data());
+    });
 }
+
+void hullBoost(benchmark::State& state) {
+    bg::model::multi_point<BoostPoint> points;
+    for (const K_Vector2d& p : hullInputs(state))
+        points.emplace_back(p.x, p.y);
+    timeHull(state, points.size(), [&] {
+        BoostPolygon hull;
+        bg::convex_hull(points, hull);
+        benchmark::DoNotOptimize(hull.outer().data());
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Point in polygon: a convex quad, and star-shaped polygons, queried by random points of the
+// square around them (about half inside).
 
 bool crossingTest(const K_Vector2d& p, const K_Vector2d* poly, size_t n) {
     bool inside = false;
@@ -83,47 +135,201 @@ bool crossingTest(const K_Vector2d& p, const K_Vector2d* poly, size_t n) {
     return inside;
 }
 
-void pointInPolyK(benchmark::State& state) {
-    const auto poly = star(static_cast<size_t>(state.range(0)));
-    const auto queries = randomPoints(kbench::kBatch, 93);
-    const auto n = static_cast<int32_t>(poly.size());
-    for (auto _ : state) {
-        unsigned count = 0;
-        for (const K_Vector2d& q : queries) {
-            unsigned char inside = 0;
-            if (n == 4) {
-                K_IsFloatPointInQuad(&q.x, &poly[0].x, &inside);
-            } else {
-                K_IsFloatPointInConcavePoly(&q, poly.data(), n, 0.0, &inside);
-            }
-            count += inside;
-        }
-        benchmark::DoNotOptimize(count);
-    }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * queries.size()));
+std::vector<K_Vector2d> pipPolygon(const benchmark::State& state) {
+    if (state.range(0) == 4) return {{-700, -800}, {900, -600}, {800, 700}, {-600, 900}};
+    return kbench::star(static_cast<size_t>(state.range(0)));
 }
 
-void pointInPolyLoop(benchmark::State& state) {
-    const auto poly = star(static_cast<size_t>(state.range(0)));
-    const auto queries = randomPoints(kbench::kBatch, 93);
+// Tolerance of the second 1,000-vertex workload, in the polygon's units (its radii are 300 to
+// 1000).
+constexpr double kTolerance = 0.5;
+
+template <class Query>
+void timeQueries(benchmark::State& state, Query query) {
+    const auto queries = kbench::pointsInSquare(kbench::kBatch, 93);
     for (auto _ : state) {
         unsigned count = 0;
         for (const K_Vector2d& q : queries)
-            count += crossingTest(q, poly.data(), poly.size()) ? 1 : 0;
+            count += query(q) ? 1 : 0;
         benchmark::DoNotOptimize(count);
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * queries.size()));
 }
 
-BENCHMARK(hullK)->Name("hull_1k/K")->Arg(1000);
-BENCHMARK(hullLoop)->Name("hull_1k/loop")->Arg(1000);
-BENCHMARK(hullK)->Name("hull_100k/K")->Arg(100000);
-BENCHMARK(hullLoop)->Name("hull_100k/loop")->Arg(100000);
-BENCHMARK(hullK)->Name("hull_1M/K")->Arg(1000000);
-BENCHMARK(hullLoop)->Name("hull_1M/loop")->Arg(1000000);
-BENCHMARK(pointInPolyK)->Name("pointinquad/K")->Arg(4);
-BENCHMARK(pointInPolyLoop)->Name("pointinquad/loop")->Arg(4);
-BENCHMARK(pointInPolyK)->Name("pointinpoly64/K")->Arg(64);
-BENCHMARK(pointInPolyLoop)->Name("pointinpoly64/loop")->Arg(64);
+void pointInPolyK(benchmark::State& state) {
+    const auto poly = pipPolygon(state);
+    const auto n = static_cast<int32_t>(poly.size());
+    const double tolerance = state.range(1) ? kTolerance : 0.0;
+    timeQueries(state, [&](const K_Vector2d& q) {
+        unsigned char inside = 0;
+        if (n == 4) {
+            K_IsFloatPointInQuad(&q.x, &poly[0].x, &inside);
+        } else {
+            K_IsFloatPointInConcavePoly(&q, poly.data(), n, tolerance, &inside);
+        }
+        return inside != 0;
+    });
+}
+
+void pointInPolyLoop(benchmark::State& state) {
+    const auto poly = pipPolygon(state);
+    timeQueries(state,
+                [&](const K_Vector2d& q) { return crossingTest(q, poly.data(), poly.size()); });
+}
+
+void pointInPolyBoost(benchmark::State& state) {
+    BoostPolygon poly;
+    for (const K_Vector2d& p : pipPolygon(state))
+        bg::append(poly.outer(), BoostPoint(p.x, p.y));
+    bg::correct(poly);  // closes the ring
+    timeQueries(state, [&](const K_Vector2d& q) { return bg::within(BoostPoint(q.x, q.y), poly); });
+}
+
+void pointInPolyCgal(benchmark::State& state) {
+    std::vector<CgalPoint> poly;
+    for (const K_Vector2d& p : pipPolygon(state))
+        poly.emplace_back(p.x, p.y);
+    const CgalKernel kernel;
+    timeQueries(state, [&](const K_Vector2d& q) {
+        return CGAL::bounded_side_2(poly.begin(), poly.end(), CgalPoint(q.x, q.y), kernel) !=
+               CGAL::ON_UNBOUNDED_SIDE;
+    });
+}
+
+// GEOS answers for geometries, so the query points are made into GEOS points before the
+// timing: the figure is the prepared test alone.
+void pointInPolyGeos(benchmark::State& state) {
+    GEOSContextHandle_t ctx = GEOS_init_r();
+    const auto poly = pipPolygon(state);
+    GEOSCoordSequence* ring = GEOSCoordSeq_create_r(ctx, static_cast<unsigned>(poly.size() + 1), 2);
+    for (size_t i = 0; i <= poly.size(); ++i) {
+        const K_Vector2d& p = poly[i % poly.size()];
+        GEOSCoordSeq_setXY_r(ctx, ring, static_cast<unsigned>(i), p.x, p.y);
+    }
+    GEOSGeometry* polygon =
+        GEOSGeom_createPolygon_r(ctx, GEOSGeom_createLinearRing_r(ctx, ring), nullptr, 0);
+    const GEOSPreparedGeometry* prepared = GEOSPrepare_r(ctx, polygon);
+    std::vector<GEOSGeometry*> points;
+    for (const K_Vector2d& q : kbench::pointsInSquare(kbench::kBatch, 93))
+        points.push_back(GEOSGeom_createPointFromXY_r(ctx, q.x, q.y));
+    for (auto _ : state) {
+        unsigned count = 0;
+        for (GEOSGeometry* point : points)
+            count += GEOSPreparedCovers_r(ctx, prepared, point) == 1 ? 1 : 0;
+        benchmark::DoNotOptimize(count);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * points.size()));
+    for (GEOSGeometry* point : points)
+        GEOSGeom_destroy_r(ctx, point);
+    GEOSPreparedGeom_destroy_r(ctx, prepared);
+    GEOSGeom_destroy_r(ctx, polygon);
+    GEOS_finish_r(ctx);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Segment clipping to a rectangle: segments with both ends in a square twice the rectangle's
+// size around it, so that some are inside, most cross an edge and some miss it. Each timed pass
+// clips fresh copies of the same segments.
+
+struct Segment {
+    double p0[2], p1[2];
+};
+
+const std::vector<Segment>& segments() {
+    static const auto v = [] {
+        const auto c = kbench::uniformDoubles(4 * kbench::kBatch, -200.0, 200.0, 95);
+        std::vector<Segment> s(kbench::kBatch);
+        for (size_t i = 0; i < s.size(); ++i)
+            s[i] = {{c[4 * i], c[4 * i + 1]}, {c[4 * i + 2], c[4 * i + 3]}};
+        return s;
+    }();
+    return v;
+}
+
+constexpr double kClipRect[4] = {-100.0, -100.0, 100.0, 100.0};  // left, top, right, bottom
+
+template <class Clip>
+void timeClips(benchmark::State& state, Clip clip) {
+    const auto& in = segments();
+    std::vector<Segment> work(in.size());
+    for (auto _ : state) {
+        work = in;
+        unsigned visible = 0;
+        for (Segment& s : work)
+            visible += clip(s) ? 1 : 0;
+        benchmark::DoNotOptimize(visible);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * in.size()));
+}
+
+void clipLineK(benchmark::State& state) {
+    timeClips(state, [](Segment& s) {
+        unsigned char visible = 0;
+        K_ClipLine2Rect(kClipRect, s.p0, s.p1, &visible);
+        return visible != 0;
+    });
+}
+
+// Liang-Barsky: the segment's parameter range narrowed edge by edge, both ends written once.
+bool liangBarsky(Segment& s) {
+    const double dx = s.p1[0] - s.p0[0], dy = s.p1[1] - s.p0[1];
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {s.p0[0] - kClipRect[0], kClipRect[2] - s.p0[0], s.p0[1] - kClipRect[1],
+                         kClipRect[3] - s.p0[1]};
+    double t0 = 0.0, t1 = 1.0;
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0.0) {
+            if (q[i] < 0.0) return false;
+        } else {
+            const double t = q[i] / p[i];
+            if (p[i] < 0.0) {
+                if (t > t1) return false;
+                if (t > t0) t0 = t;
+            } else {
+                if (t < t0) return false;
+                if (t < t1) t1 = t;
+            }
+        }
+    }
+    const double x0 = s.p0[0], y0 = s.p0[1];
+    s.p0[0] = x0 + t0 * dx;
+    s.p0[1] = y0 + t0 * dy;
+    s.p1[0] = x0 + t1 * dx;
+    s.p1[1] = y0 + t1 * dy;
+    return true;
+}
+
+void clipLineLoop(benchmark::State& state) {
+    timeClips(state, liangBarsky);
+}
 
 }  // namespace
+
+BENCHMARK(hullK)->Name("hull_1k/K")->Args({1000, kSquare});
+BENCHMARK(hullLoop)->Name("hull_1k/loop")->Args({1000, kSquare});
+BENCHMARK(hullK)->Name("hull_100k/K")->Args({100000, kSquare});
+BENCHMARK(hullLoop)->Name("hull_100k/loop")->Args({100000, kSquare});
+BENCHMARK(hullK)->Name("hull_1M/K")->Args({1000000, kSquare});
+BENCHMARK(hullCgal)->Name("hull_1M/CGAL")->Args({1000000, kSquare});
+BENCHMARK(hullBoost)->Name("hull_1M/Boost")->Args({1000000, kSquare});
+BENCHMARK(hullLoop)->Name("hull_1M/loop")->Args({1000000, kSquare});
+BENCHMARK(hullK)->Name("hull_circle_100k/K")->Args({100000, kCircle});
+BENCHMARK(hullCgal)->Name("hull_circle_100k/CGAL")->Args({100000, kCircle});
+BENCHMARK(hullBoost)->Name("hull_circle_100k/Boost")->Args({100000, kCircle});
+BENCHMARK(hullLoop)->Name("hull_circle_100k/loop")->Args({100000, kCircle});
+
+// Arguments: vertex count, tolerance on.
+#define K_POINT_IN_POLY(name, n, tolerance)                                 \
+    BENCHMARK(pointInPolyK)->Name(name "/K")->Args({n, tolerance});         \
+    BENCHMARK(pointInPolyCgal)->Name(name "/CGAL")->Args({n, tolerance});   \
+    BENCHMARK(pointInPolyBoost)->Name(name "/Boost")->Args({n, tolerance}); \
+    BENCHMARK(pointInPolyGeos)->Name(name "/GEOS")->Args({n, tolerance});   \
+    BENCHMARK(pointInPolyLoop)->Name(name "/loop")->Args({n, tolerance});
+K_POINT_IN_POLY("pointinquad", 4, 0)
+K_POINT_IN_POLY("pointinpoly1k", 1000, 0)
+K_POINT_IN_POLY("pointinpoly1k_tol", 1000, 1)
+BENCHMARK(pointInPolyK)->Name("pointinpoly64/K")->Args({64, 0});
+BENCHMARK(pointInPolyLoop)->Name("pointinpoly64/loop")->Args({64, 0});
+BENCHMARK(clipLineK)->Name("clipline/K");
+BENCHMARK(clipLineLoop)->Name("clipline/loop");

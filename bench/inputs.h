@@ -10,6 +10,8 @@
 #include <random>
 #include <vector>
 
+#include "K/records.h"
+
 namespace kbench {
 
 // Operations per timed iteration of the scalar workloads: enough to amortise the loop, small
@@ -23,6 +25,37 @@ inline std::vector<double> uniformDoubles(size_t n, double lo, double hi, uint64
     for (double& x : v)
         x = d(rng);
     return v;
+}
+
+// n points uniformly spread over the square [-1000, 1000]².
+inline std::vector<K_Vector2d> pointsInSquare(size_t n, uint64_t seed) {
+    const auto v = uniformDoubles(2 * n, -1000.0, 1000.0, seed);
+    std::vector<K_Vector2d> points(n);
+    for (size_t i = 0; i < n; ++i)
+        points[i] = {v[2 * i], v[2 * i + 1]};
+    return points;
+}
+
+// n points on the circle of radius 1000 about the origin at random angles, in random order, so
+// that every point is on the hull.
+inline std::vector<K_Vector2d> pointsOnCircle(size_t n, uint64_t seed) {
+    const auto angles = uniformDoubles(n, 0.0, 6.283185307179586, seed);
+    std::vector<K_Vector2d> points(n);
+    for (size_t i = 0; i < n; ++i)
+        points[i] = {1000.0 * std::cos(angles[i]), 1000.0 * std::sin(angles[i])};
+    return points;
+}
+
+// A star-shaped (concave) polygon of n vertices around the origin, counter-clockwise, radii
+// between 300 and 1000.
+inline std::vector<K_Vector2d> star(size_t n, uint64_t seed = 92) {
+    const auto radii = uniformDoubles(n, 300.0, 1000.0, seed);
+    std::vector<K_Vector2d> poly(n);
+    for (size_t i = 0; i < n; ++i) {
+        const double a = 6.283185307179586 * double(i) / double(n);
+        poly[i] = {radii[i] * std::cos(a), radii[i] * std::sin(a)};
+    }
+    return poly;
 }
 
 // Every row keeps a tenth of its length off the span of the rows before it (Gram-Schmidt).
@@ -66,6 +99,27 @@ std::vector<Matrix> randomMatrices(size_t count, uint64_t seed) {
                     e = d(rng);
             }
         } while (!wellConditioned(m.m));
+    }
+    return v;
+}
+
+// Unit quaternions (x, y, z, w) spread over the sphere: normalized Gaussian 4-vectors.
+struct Quaternion {
+    double q[4];
+};
+
+inline std::vector<Quaternion> unitQuaternions(size_t n, uint64_t seed) {
+    std::mt19937_64 rng(seed);
+    std::normal_distribution<double> d;
+    std::vector<Quaternion> v(n);
+    for (auto& e : v) {
+        double length = 0.0;
+        for (double& c : e.q) {
+            c = d(rng);
+            length += c * c;
+        }
+        for (double& c : e.q)
+            c /= std::sqrt(length);
     }
     return v;
 }

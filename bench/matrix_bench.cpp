@@ -1,8 +1,13 @@
 // Matrix workloads: K against Eigen, GLM and a plain loop on the same matrices, a batch of
-// different matrices per timed iteration.
+// different matrices per timed iteration; quaternion slerp, rotation matrix to quaternion and
+// the decomposition of affine matrices against GLM and Eigen.
+#define GLM_ENABLE_EXPERIMENTAL
 #include <Eigen/Dense>
+#include <Eigen/Geometry>
 #include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include <glm/gtx/matrix_decompose.hpp>
 
 #include <cstring>
 
@@ -129,6 +134,67 @@ void inverse4Loop(benchmark::State& state) {
     });
 }
 
+// Floors: only the operations the library's fixed order requires, inlined, with nothing else.
+// The 3x3 inverse: Gauss-Jordan on [A | I], each column's pivot row scaled by a reciprocal
+// taken after the previous column's elimination and the other rows eliminated, three dependent
+// steps (the pivot search and the singularity tests left out: rows in their own order).
+void inverse3Floor(benchmark::State& state) {
+    const auto& in = inputs3();
+    std::vector<K_Matrix3> out(kBatch);
+    kbench::timeBatch(state, kBatch, [&](size_t k) {
+        double w[3][6];
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) {
+                w[i][j] = in[k].m[i][j];
+                w[i][3 + j] = i == j ? 1.0 : 0.0;
+            }
+        }
+        for (int c = 0; c < 3; ++c) {
+            const double r = 1.0 / w[c][c];
+            for (int j = c; j < 6; ++j)
+                w[c][j] *= r;
+            for (int i = 0; i < 3; ++i) {
+                if (i == c) continue;
+                const double g = -w[i][c];
+                for (int j = c; j < 6; ++j)
+                    w[i][j] += g * w[c][j];
+            }
+        }
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j)
+                out[k].m[i][j] = w[i][3 + j];
+        }
+    });
+}
+
+// The 4x4 inverse: sixteen six-product minors, the determinant by row 0 and sixteen divisions
+// by it (no reciprocal).
+void inverse4Floor(benchmark::State& state) {
+    const auto& in = inputs4(0);
+    std::vector<K_Matrix4> out(kBatch);
+    kbench::timeBatch(state, kBatch, [&](size_t k) {
+        const auto& a = in[k].m;
+        double cof[4][4];
+        for (int r = 0; r < 4; ++r) {
+            for (int c = 0; c < 4; ++c) {
+                int rows[3], cols[3];
+                for (int i = 0, n = 0; i < 4; ++i)
+                    if (i != r) rows[n++] = i;
+                for (int j = 0, n = 0; j < 4; ++j)
+                    if (j != c) cols[n++] = j;
+                const double m = minor3(a, rows[0], rows[1], rows[2], cols[0], cols[1], cols[2]);
+                cof[r][c] = (r + c) % 2 == 0 ? m : -m;
+            }
+        }
+        const double det =
+            a[0][0] * cof[0][0] + a[0][1] * cof[0][1] + a[0][2] * cof[0][2] + a[0][3] * cof[0][3];
+        for (int i = 0; i < 4; ++i) {
+            for (int j = 0; j < 4; ++j)
+                out[k].m[i][j] = cof[j][i] / det;
+        }
+    });
+}
+
 void product4K(benchmark::State& state) {
     const auto& a = inputs4(0);
     const auto& b = inputs4(1);
@@ -201,14 +267,159 @@ void determinant4Loop(benchmark::State& state) {
     });
 }
 
+// ---------------------------------------------------------------------------------------------
+// Quaternions and decomposition. K and GLM keep (x, y, z, w) in memory; Eigen's Quaterniond
+// too.
+
+const std::vector<kbench::Quaternion>& quaternions(uint64_t seed) {
+    static const auto a = kbench::unitQuaternions(kBatch, 20);
+    static const auto b = kbench::unitQuaternions(kBatch, 21);
+    return seed == 0 ? a : b;
+}
+
+const std::vector<double>& slerpParameters() {
+    static const auto t = kbench::uniformDoubles(kBatch, 0.0, 1.0, 22);
+    return t;
+}
+
+void slerpK(benchmark::State& state) {
+    const auto &q0 = quaternions(0), &q1 = quaternions(1);
+    const auto& t = slerpParameters();
+    std::vector<kbench::Quaternion> out(kBatch);
+    kbench::timeBatch(state, kBatch, [&](size_t i) { K_Slerp(q0[i].q, q1[i].q, t[i], out[i].q); });
+}
+
+void slerpGlm(benchmark::State& state) {
+    const auto &q0 = quaternions(0), &q1 = quaternions(1);
+    const auto& t = slerpParameters();
+    std::vector<glm::dquat> out(kBatch);
+    kbench::timeBatch(state, kBatch, [&](size_t i) {
+        out[i] = glm::slerp(glm::make_quat(q0[i].q), glm::make_quat(q1[i].q), t[i]);
+    });
+}
+
+void slerpEigen(benchmark::State& state) {
+    const auto &q0 = quaternions(0), &q1 = quaternions(1);
+    const auto& t = slerpParameters();
+    std::vector<Eigen::Quaterniond> out(kBatch);
+    kbench::timeBatch(state, kBatch, [&](size_t i) {
+        out[i] = Eigen::Map<const Eigen::Quaterniond>(q0[i].q).slerp(
+            t[i], Eigen::Map<const Eigen::Quaterniond>(q1[i].q));
+    });
+}
+
+// Rotation matrices of random unit quaternions, so that every branch of the conversion (the
+// largest diagonal term) is taken in turn.
+const std::vector<K_Matrix4>& rotations() {
+    static const auto v = [] {
+        std::vector<K_Matrix4> m(kBatch);
+        const auto& q = quaternions(0);
+        for (size_t i = 0; i < kBatch; ++i)
+            K_QuatToMatrix4(q[i].q, &m[i]);
+        return m;
+    }();
+    return v;
+}
+
+void matrixToQuatK(benchmark::State& state) {
+    const auto& in = rotations();
+    std::vector<kbench::Quaternion> out(kBatch);
+    kbench::timeBatch(state, kBatch, [&](size_t i) { K_Matrix4ToQuat(&in[i], out[i].q); });
+}
+
+void matrixToQuatGlm(benchmark::State& state) {
+    const auto& in = rotations();
+    std::vector<glm::dquat> out(kBatch);
+    kbench::timeBatch(state, kBatch,
+                      [&](size_t i) { out[i] = glm::quat_cast(glm::make_mat4(data(in[i]))); });
+}
+
+void matrixToQuatEigen(benchmark::State& state) {
+    const auto& in = rotations();
+    std::vector<Eigen::Quaterniond> out(kBatch);
+    kbench::timeBatch(state, kBatch, [&](size_t i) {
+        out[i] = Eigen::Quaterniond(
+            Eigen::Map<const EigenM4>(data(in[i])).topLeftCorner<3, 3>().transpose());
+    });
+}
+
+// Affine matrices: a rotation, scales of either sign in [0.5, 2], shears and a translation.
+const std::vector<K_Matrix4>& affineMatrices() {
+    static const auto v = [] {
+        std::vector<K_Matrix4> m(kBatch);
+        const auto& q = quaternions(1);
+        const auto r = kbench::uniformDoubles(kBatch * 9, -1.0, 1.0, 23);
+        for (size_t i = 0; i < kBatch; ++i) {
+            const double* e = &r[9 * i];
+            K_IdentityMatrix4(&m[i]);
+            m[i].m[1][0] = 0.3 * e[0];
+            m[i].m[2][0] = 0.3 * e[1];
+            m[i].m[2][1] = 0.3 * e[2];
+            K_ScaleMatrix4(1.25 + 0.75 * e[3], 1.25 + 0.75 * e[4], (e[5] < 0 ? -1 : 1) * 1.5,
+                           &m[i]);
+            K_Matrix4 rotation;
+            K_QuatToMatrix4(q[i].q, &rotation);
+            K_Matrix4 product;
+            K_ConcatMatrix4(&m[i], &rotation, &product);
+            m[i] = product;
+            K_TranslateMatrix4(100 * e[6], 100 * e[7], 100 * e[8], &m[i]);
+        }
+        return m;
+    }();
+    return v;
+}
+
+void decomposeK(benchmark::State& state) {
+    const auto& in = affineMatrices();
+    std::vector<K_Matrix4Decomp> out(kBatch);
+    kbench::timeBatch(state, kBatch, [&](size_t i) {
+        unsigned char failed = 0;
+        K_DecomposeMatrix4(&in[i], &out[i], &failed);
+    });
+}
+
+struct GlmDecomposition {
+    glm::dvec3 scale, translation, skew;
+    glm::dquat orientation;
+    glm::dvec4 perspective;
+};
+
+void decomposeGlm(benchmark::State& state) {
+    const auto& in = affineMatrices();
+    std::vector<GlmDecomposition> out(kBatch);
+    kbench::timeBatch(state, kBatch, [&](size_t i) {
+        auto& d = out[i];
+        glm::decompose(glm::make_mat4(data(in[i])), d.scale, d.orientation, d.translation, d.skew,
+                       d.perspective);
+    });
+}
+
+// Eigen's polar decomposition (rotation and scaling by an SVD) and the translation.
+struct EigenDecomposition {
+    Eigen::Matrix3d rotation, scaling;
+    Eigen::Vector3d translation;
+};
+
+void decomposeEigen(benchmark::State& state) {
+    const auto& in = affineMatrices();
+    std::vector<EigenDecomposition> out(kBatch);
+    kbench::timeBatch(state, kBatch, [&](size_t i) {
+        const Eigen::Affine3d a(Eigen::Map<const EigenM4>(data(in[i])).transpose());
+        a.computeRotationScaling(&out[i].rotation, &out[i].scaling);
+        out[i].translation = a.translation();
+    });
+}
+
 BENCHMARK(inverse3K)->Name("inverse3/K");
 BENCHMARK(inverse3Eigen)->Name("inverse3/Eigen");
 BENCHMARK(inverse3Glm)->Name("inverse3/GLM");
 BENCHMARK(inverse3Loop)->Name("inverse3/loop");
+BENCHMARK(inverse3Floor)->Name("inverse3/floor");
 BENCHMARK(inverse4K)->Name("inverse4/K");
 BENCHMARK(inverse4Eigen)->Name("inverse4/Eigen");
 BENCHMARK(inverse4Glm)->Name("inverse4/GLM");
 BENCHMARK(inverse4Loop)->Name("inverse4/loop");
+BENCHMARK(inverse4Floor)->Name("inverse4/floor");
 BENCHMARK(product4K)->Name("product4/K");
 BENCHMARK(product4Eigen)->Name("product4/Eigen");
 BENCHMARK(product4Glm)->Name("product4/GLM");
@@ -217,5 +428,14 @@ BENCHMARK(determinant4K)->Name("determinant4/K");
 BENCHMARK(determinant4Eigen)->Name("determinant4/Eigen");
 BENCHMARK(determinant4Glm)->Name("determinant4/GLM");
 BENCHMARK(determinant4Loop)->Name("determinant4/loop");
+BENCHMARK(slerpK)->Name("slerp/K");
+BENCHMARK(slerpEigen)->Name("slerp/Eigen");
+BENCHMARK(slerpGlm)->Name("slerp/GLM");
+BENCHMARK(matrixToQuatK)->Name("matrix2quat/K");
+BENCHMARK(matrixToQuatEigen)->Name("matrix2quat/Eigen");
+BENCHMARK(matrixToQuatGlm)->Name("matrix2quat/GLM");
+BENCHMARK(decomposeK)->Name("decompose4/K");
+BENCHMARK(decomposeEigen)->Name("decompose4/Eigen");
+BENCHMARK(decomposeGlm)->Name("decompose4/GLM");
 
 }  // namespace

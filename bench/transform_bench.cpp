@@ -1,9 +1,11 @@
 // Point-array workloads: K against Eigen, GLM, a plain loop and memcpy of the same buffer, on
-// 1,000,000 points (memory bound) and on 64 points (in cache). Each timed iteration maps the
-// array in place, alternately through a matrix and its inverse, so that the points stay where
+// 1,000,000 points (memory bound) and on 64 points (in cache); and one point to the screen
+// through an eye and a perspective screen matrix against GLM's project. Each timed iteration maps
+// the array in place, alternately through a matrix and its inverse, so that the points stay where
 // they started and never drift into infinities or subnormals.
 #include <Eigen/Dense>
 #include <glm/glm.hpp>
+#include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
 #include <cmath>
@@ -298,6 +300,43 @@ void divide4Glm(benchmark::State& state) {
     homogeneousGlm<false>(state);
 }
 
+// A camera 600 units in front of points spread over [-100, 100]³ (all well ahead of the near
+// plane), a screen matrix that projects with w' = z, and an identity final matrix.
+struct Projection {
+    K_Matrix4 eye;
+    K_Matrix4 screen{{{500, 0, 0, 0}, {0, 500, 0, 0}, {320, 240, 1, 1}, {0, 0, 0, 0}}};
+    K_Matrix3 final{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    std::vector<Point3> points = randomPoints<Point3>(kbench::kBatch, 31);
+    Projection() {
+        K_IdentityMatrix4(&eye);
+        K_RotateMatrix4XYZ(0.3, 0.2, 0.1, &eye);
+        K_TranslateMatrix4(0.0, 0.0, 600.0, &eye);
+    }
+};
+
+void projectK(benchmark::State& state) {
+    const Projection p;
+    std::vector<Point3> out(p.points.size());
+    kbench::timeBatch(state, p.points.size(), [&](size_t i) {
+        out[i] = p.points[i];
+        K_TransformPoint3DtoScreen(p.eye, p.screen, p.final, &out[i]);
+    });
+}
+
+// GLM's column vectors are K's rows, so the records read as GLM matrices of the same maps; the
+// viewport maps GLM's [-1, 1] back onto the screen units unchanged.
+void projectGlm(benchmark::State& state) {
+    const Projection p;
+    const glm::dmat4 model = glm::make_mat4(&p.eye.m[0][0]);
+    const glm::dmat4 projection = glm::make_mat4(&p.screen.m[0][0]);
+    const glm::dvec4 viewport(-1.0, -1.0, 2.0, 2.0);
+    std::vector<glm::dvec3> out(p.points.size());
+    kbench::timeBatch(state, p.points.size(), [&](size_t i) {
+        const Point3& q = p.points[i];
+        out[i] = glm::project(glm::dvec3(q.x, q.y, q.z), model, projection, viewport);
+    });
+}
+
 // One row per workload and size; the names end in the number of points.
 #define K_POINT_WORKLOAD(name, fn, point, size)           \
     BENCHMARK(fn##K)->Name(name "/K")->Arg(size);         \
@@ -316,5 +355,7 @@ K_POINT_WORKLOAD("divide4_1M", divide4, Point4, 1000000)
 K_POINT_WORKLOAD("divide4_64", divide4, Point4, 64)
 BENCHMARK(divide4CheckedK)->Name("divide4checked_1M/K")->Arg(1000000);
 BENCHMARK(divide4CheckedK)->Name("divide4checked_64/K")->Arg(64);
+BENCHMARK(projectK)->Name("project3d/K");
+BENCHMARK(projectGlm)->Name("project3d/GLM");
 
 }  // namespace

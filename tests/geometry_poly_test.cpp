@@ -177,6 +177,77 @@ TEST(PointInPolyForms, SingleVertexDistanceIsRoundedInTheVertexPrecision) {
     EXPECT_EQ(answer, doubleAnswer);
 }
 
+// With a tolerance the answer is the tolerance-free answer, or else whether some edge holds the
+// point in its band: alongside within the tolerance by K_PerpDistTo2DLine, or within it of an
+// end. The scan skips the band test for edges whose box the point is clear of; points placed at
+// the tolerance's edge, within rounding of it, must not notice.
+unsigned char bandOracle(const std::vector<K_Vector2d>& poly, const K_Vector2d& p,
+                         double tolerance) {
+    unsigned char answer = 0;
+    EXPECT_EQ(K_IsFloatPointInConcavePoly(&p, poly.data(), static_cast<int32_t>(poly.size()), 0.0,
+                                          &answer),
+              0);
+    const double tol2 = tolerance * tolerance;
+    for (size_t i = 0; i < poly.size() && answer == 0; ++i) {
+        const K_Vector2d& a = poly[i];
+        const K_Vector2d& b = poly[(i + 1) % poly.size()];
+        unsigned char alongside = 0;
+        double distance = 0.0;
+        K_PerpDistTo2DLine(&p.x, &a.x, &b.x, &alongside, &distance);
+        const auto isNear = [&](const K_Vector2d& v) {
+            return tol2 >= (p.x - v.x) * (p.x - v.x) + (p.y - v.y) * (p.y - v.y);
+        };
+        if ((alongside == 1 && tol2 >= distance * distance) || isNear(a) || isNear(b)) answer = 1;
+    }
+    return answer;
+}
+
+TEST(PointInPolyTolerance, SkippingFarEdgesKeepsEveryAnswerAtTheBandsEdge) {
+    std::mt19937_64 rng(31);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    int answers[2] = {0, 0};
+    for (const double scale : {1e-3, 1.0, 1e6}) {
+        // A star of 40 vertices, radii between 0.3 and 1 times the scale.
+        std::vector<K_Vector2d> poly(40);
+        for (size_t i = 0; i < poly.size(); ++i) {
+            const double angle = 6.283185307179586 * double(i) / double(poly.size());
+            const double r = scale * (0.3 + 0.7 * unit(rng));
+            poly[i] = {r * std::cos(angle), r * std::sin(angle)};
+        }
+        for (const double tolerance : {1e-9 * scale, 1e-3 * scale, 0.05 * scale, 2.0 * scale}) {
+            for (int n = 0; n < 4000; ++n) {
+                // Off a point of an edge (or a little beyond its ends) by the tolerance, along
+                // the edge's normal or in any direction from a vertex, give or take a relative
+                // step between 1e-16 and 1e-6.
+                const size_t e = rng() % poly.size();
+                const K_Vector2d& a = poly[e];
+                const K_Vector2d& b = poly[(e + 1) % poly.size()];
+                const double t = -0.1 + 1.2 * unit(rng);
+                const double dx = b.x - a.x, dy = b.y - a.y, length = std::hypot(dx, dy);
+                const double step =
+                    std::pow(10.0, -16.0 + 10.0 * unit(rng)) * ((rng() & 1) ? 1.0 : -1.0);
+                const double d = tolerance * (1.0 + step) * ((rng() & 1) ? 1.0 : -1.0);
+                K_Vector2d p;
+                if (rng() % 4 == 0) {
+                    const double angle = 6.283185307179586 * unit(rng);
+                    p = {a.x + d * std::cos(angle), a.y + d * std::sin(angle)};
+                } else {
+                    p = {a.x + t * dx - d * dy / length, a.y + t * dy + d * dx / length};
+                }
+                unsigned char answer = 7;
+                ASSERT_EQ(K_IsFloatPointInConcavePoly(&p, poly.data(), 40, tolerance, &answer), 0);
+                ASSERT_EQ(answer, bandOracle(poly, p, tolerance))
+                    << "scale " << scale << ", tolerance " << tolerance << ", point " << p.x << ", "
+                    << p.y;
+                ++answers[answer];
+            }
+        }
+    }
+    // Both answers come up often, so the points do straddle the band's edge.
+    EXPECT_GT(answers[0], 5000);
+    EXPECT_GT(answers[1], 5000);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Against an exact crossing count on integer coordinates.
 

@@ -4,6 +4,8 @@
 #include <random>
 
 #include "K/scalar.h"
+#include "scalar/bit_count.h"
+#include "scalar/wrap.h"
 #include "support.h"
 
 namespace {
@@ -74,6 +76,48 @@ TEST(IntegerHelpers, BitCountsMatchTheStandardOnEveryBitPosition) {
     EXPECT_EQ(K_BitsUsed(0), 0);
     EXPECT_EQ(K_BitsUsed(-5), 0);
     EXPECT_EQ(K_BitsUsed(INT32_MIN), 0);
+}
+
+// The 16.16 multiply and divide count bits with the bit-scan instructions; the exported counts
+// use the nibble tables. Both must give the same bits.
+// The multiply scans the word itself for the trailing zeros of its magnitude.
+::testing::AssertionResult ScanAgreesWithTables(uint32_t x) {
+    if (K::LeadingZerosByScan(x) != K::LeadingZeros(x) ||
+        K::TrailingZerosByScan(x) != K::TrailingZeros(x) ||
+        K::TrailingZerosByScan(x) != K::TrailingZeros(K::Magnitude(static_cast<int32_t>(x)))) {
+        return ::testing::AssertionFailure() << "word 0x" << std::hex << x;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST(IntegerHelpers, BitScanCountsAgreeWithTheNibbleTables) {
+    EXPECT_TRUE(ScanAgreesWithTables(0));
+    EXPECT_TRUE(ScanAgreesWithTables(0xFFFFFFFFu));
+    for (int bit = 0; bit < 32; ++bit) {
+        EXPECT_TRUE(ScanAgreesWithTables(uint32_t{1} << bit));
+        EXPECT_TRUE(ScanAgreesWithTables(~(uint32_t{1} << bit)));
+    }
+    // Random words with a random number of top and bottom bits cleared, so that every count
+    // from 0 to 32 is drawn often.
+    std::mt19937 rng(17);
+    for (int n = 0; n < (1 << 22); ++n) {
+        const uint32_t w = rng(), top = rng() % 32, bottom = rng() % 32;
+        const uint32_t x = (w << top >> top) >> bottom << bottom;
+        ASSERT_TRUE(ScanAgreesWithTables(x));
+    }
+}
+
+// All 2^32 words; a one-off run (about a minute): --gtest_also_run_disabled_tests.
+TEST(IntegerHelpers, DISABLED_BitScanCountsAgreeWithTheNibbleTablesOnEveryWord) {
+    uint64_t differences = 0;
+    uint32_t x = 0;
+    do {
+        differences += K::LeadingZerosByScan(x) != K::LeadingZeros(x);
+        differences += K::TrailingZerosByScan(x) != K::TrailingZeros(x);
+        differences +=
+            K::TrailingZerosByScan(x) != K::TrailingZeros(K::Magnitude(static_cast<int32_t>(x)));
+    } while (++x != 0);
+    EXPECT_EQ(differences, 0u);
 }
 
 TEST(IntegerHelpers, PowersOfTwo) {

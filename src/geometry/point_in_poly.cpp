@@ -63,13 +63,13 @@ __attribute__((noinline)) int32_t IsInBand(const K_Vector2d& p, double tol2, con
 // ever built. The first edge that finds the point on the outline ends it.
 class EdgeScan {
 public:
-    EdgeScan(const K_Vector2d& p, double tol2) : p_(p), tol2_(tol2) {}
+    EdgeScan(const K_Vector2d& p, double tol2) : p_(p), tol2_(tol2), reach_(std::sqrt(tol2)) {}
 
     bool onEdge() const { return onEdge_; }
     bool isInside() const { return (crossings_ & 1) != 0 || onEdge_; }
 
     int32_t Visit(const K_Vector2d& a, const K_Vector2d& b) {
-        if (tol2_ > 0) {
+        if (tol2_ > 0 && !IsBeyondReach(a, b)) {
             bool inBand = false;
             const int32_t code = IsInBand(p_, tol2_, a, b, inBand);
             if (code != K_ErrNone) return code;
@@ -92,8 +92,23 @@ public:
     }
 
 private:
+    // Whether the point lies farther than the tolerance outside the edge's bounding box on one
+    // axis. Every point the band holds (alongside within the tolerance, or near an end) lies
+    // within the tolerance of that box, so the band test can be skipped; a margin of 1e-9 of the
+    // tolerance and of the edge's extent covers the rounding of the distances the band test
+    // computes. A NaN anywhere fails every comparison, so the band test then runs as before.
+    bool IsBeyondReach(const K_Vector2d& a, const K_Vector2d& b) const {
+        const double extent = std::fabs(b.x - a.x) + std::fabs(b.y - a.y);
+        const double reach = reach_ + 1e-9 * (reach_ + extent);
+        const double left = p_.x + reach, right = p_.x - reach;
+        const double top = p_.y + reach, bottom = p_.y - reach;
+        return (left < a.x && left < b.x) | (right > a.x && right > b.x) |
+               (top < a.y && top < b.y) | (bottom > a.y && bottom > b.y);
+    }
+
     K_Vector2d p_;
     double tol2_;
+    double reach_;
     uint32_t crossings_ = 0;
     bool onEdge_ = false;
 };

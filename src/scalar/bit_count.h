@@ -1,6 +1,7 @@
 // Zero-bit counts of a 32-bit word: the word is narrowed by its top (or bottom) 16, 8 and 4 bits
-// and the last nibble is looked up in a table. Inline for the hot 16.16 arithmetic;
-// K_LeadingZeros and K_TrailingZeros export the same functions.
+// and the last nibble is looked up in a table; K_LeadingZeros and K_TrailingZeros export these.
+// The 16.16 multiply and divide take the same counts from the processor's bit-scan instructions
+// (an exhaustive run over all 2^32 words found no difference; a test compares a large sample).
 #pragma once
 
 #include <cstdint>
@@ -34,6 +35,17 @@ inline int16_t TrailingZeros(uint32_t x) {
     const int s4 = (x & 0xFu) == 0 ? 4 : 0;
     x >>= s4;
     return static_cast<int16_t>(s16 + s8 + s4 + kTrailingZerosOfNibble[x & 0xFu]);
+}
+
+// The word is widened to 64 bits with a set bit past its end, so that the scan never sees zero
+// (bsr and bsf leave their result undefined there) and no branch or table is needed: baseline
+// x86-64 has no lzcnt/tzcnt, and the build targets baseline.
+inline int16_t LeadingZerosByScan(uint32_t x) {
+    return static_cast<int16_t>(__builtin_clzll((uint64_t{x} << 1) | 1u) - 31);
+}
+
+inline int16_t TrailingZerosByScan(uint32_t x) {
+    return static_cast<int16_t>(__builtin_ctzll(uint64_t{x} | (uint64_t{1} << 32)));
 }
 
 }  // namespace K

@@ -34,17 +34,21 @@ int32_t RoundToFix24(double x) {
 // them; otherwise each loses its low 8 bits (truncating toward minus infinity). Overflow shows
 // only as a product of the wrong sign, so a wrap onto the right sign goes unnoticed.
 K_API K_Fixed K_FixMul(K_Fixed a, K_Fixed b) {
-    const int ta = K::TrailingZeros(K::Magnitude(a));
+    // A word and its negation share their lowest set bit, so the magnitude needs no computing.
+    // ta > 16 implies ta + tb > 16, so the usual case (neither exact split) is tested first.
+    const int ta = K::TrailingZerosByScan(static_cast<uint32_t>(a));
+    const int tb = K::TrailingZerosByScan(static_cast<uint32_t>(b));
     int32_t p;
-    if (ta > 16) {
+    if (ta + tb <= 16) {
+        p = K::WrapMul(a >> 8, b >> 8);
+    } else if (ta > 16) {
         p = K::WrapMul(a >> 16, b);
     } else {
-        const int tb = K::TrailingZeros(K::Magnitude(b));
-        p = ta + tb > 16 ? K::WrapMul(a >> ta, b >> (16 - ta)) : K::WrapMul(a >> 8, b >> 8);
+        p = K::WrapMul(a >> ta, b >> (16 - ta));
     }
-    // Bitwise rather than branching: the operands' signs are as random as the data.
-    const bool signsDiffer = (a < 0) != (b < 0);
-    const bool wrongSign = (signsDiffer & (p > 0)) | (!signsDiffer & (p < 0));
+    // A nonzero product whose sign is not the operands' sign product. Bitwise rather than
+    // branching: the operands' signs are as random as the data.
+    const bool wrongSign = ((a ^ b ^ p) < 0) & (p != 0);
     return wrongSign ? K_FixedFailure : p;
 }
 
@@ -54,7 +58,7 @@ K_API K_Fixed K_FixDiv(K_Fixed a, K_Fixed b) {
     if (b == 0) return K_FixedFailure;
     const bool negative = (a < 0) != (b < 0);
     const uint32_t ua = K::Magnitude(a), ub = K::Magnitude(b);
-    const int leading = K::LeadingZeros(ua);
+    const int leading = K::LeadingZerosByScan(ua);
     uint32_t q;
     if (leading >= 16) {
         q = (ua << 16) / ub;
