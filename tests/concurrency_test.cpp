@@ -118,6 +118,65 @@ TEST_F(Concurrency, ScalarRectAndTransformWorkGivesEachThreadTheSingleThreadedAn
         EXPECT_EQ(mismatches[t], 0) << "thread " << t;
 }
 
+TEST_F(Concurrency, GeometryAndDecompositionGiveEachThreadTheSingleThreadedAnswer) {
+    // Each thread its own random points: the hull (which allocates its working memory), point in
+    // polygon of every point against the first twelve, segment clipping and both decompositions.
+    auto job = [](int t) {
+        std::mt19937_64 rng(9000 + t);
+        std::uniform_real_distribution<double> d(-50.0, 50.0);
+        std::vector<K_Vector2d> points(64);
+        for (auto& p : points)
+            p = {d(rng), d(rng)};
+        uint64_t sum = 0;
+        auto mix = [&sum](uint64_t v) { sum = sum * 1000003u + v; };
+
+        std::vector<K_Vector2d> hull;
+        K_ComputeConvexHull(points.cbegin(), points.cend(), hull);
+        for (const auto& p : hull)
+            mix(ktest::bits(p.x) ^ ktest::bits(p.y));
+        mix(K_IsConvex(hull.cbegin(), hull.cend()) ? 1u : 0u);
+
+        for (const auto& p : points) {
+            unsigned char inside = 2;
+            K_IsFloatPointInConcavePoly(&p, points.data(), 12, 0.5, &inside);
+            mix(inside);
+        }
+
+        const K_FloatRect rect{-20.0 + t, -10.0, 25.0, 30.0 - t};
+        for (size_t i = 0; i + 1 < points.size(); i += 2) {
+            double p0[2] = {points[i].x, points[i].y}, p1[2] = {points[i + 1].x, points[i + 1].y};
+            unsigned char visible = 2;
+            K_ClipLine2Rect(&rect.left, p0, p1, &visible);
+            mix(visible ^ ktest::bits(p0[0]) ^ ktest::bits(p0[1]) ^ ktest::bits(p1[1]));
+        }
+
+        K_Matrix4 m;
+        K_IdentityMatrix4(&m);
+        K_RotateMatrix4XYZ(0.1 * t, 0.3, -0.2, &m);
+        K_ScaleMatrix4(1.5, 0.5 + t, 2.0, &m);
+        K_TranslateMatrix4(t, 2.0, -3.0, &m);
+        for (auto decompose : {K_DecomposeMatrix4, K_DecomposeMatrix4ZYX}) {
+            K_Matrix4Decomp parts;
+            unsigned char failed = 0;
+            decompose(&m, &parts, &failed);
+            for (const double* f = &parts.translationX; f <= &parts.rotationZ; ++f)
+                mix(ktest::bits(*f));
+        }
+        return sum;
+    };
+    std::vector<uint64_t> expected(kThreads);
+    for (int t = 0; t < kThreads; ++t)
+        expected[t] = job(t);
+    std::vector<int> mismatches(kThreads, 0);
+    onManyThreads([&](int t) {
+        for (int round = 0; round < kRounds / 4; ++round) {
+            if (job(t) != expected[t]) ++mismatches[t];
+        }
+    });
+    for (int t = 0; t < kThreads; ++t)
+        EXPECT_EQ(mismatches[t], 0) << "thread " << t;
+}
+
 TEST_F(Concurrency, ReportsAreComposedInEachThreadsOwnBuffer) {
     // Each thread reports a code whose text names it, through its own logging buffer.
     static const struct {
