@@ -10,8 +10,8 @@ import sys
 WORKLOADS = ["inverse3", "inverse4", "product4", "determinant4",
              "affine2_1M", "points3_1M", "vectors4_1M", "affine2_64", "points3_64", "vectors4_64",
              "divide4_1M", "divide4checked_1M", "divide4_64", "divide4checked_64",
-             "fixmul_1M", "fixdiv_1M", "ratio_1M"]
-PEERS = ["Eigen", "GLM", "FreeType", "loop"]
+             "fixmul_1M", "fixdiv_1M", "ratio_1M", "polyclip", "outline3d_frame"]
+PEERS = ["Eigen", "GLM", "FreeType", "Boost", "loop"]
 
 report = json.load(open(sys.argv[1]))
 rows = {}

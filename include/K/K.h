@@ -4,6 +4,7 @@
 #include "K/export.h"
 #include "K/frame.h"
 #include "K/geometry.h"
+#include "K/layerpoly.h"
 #include "K/matrix.h"
 #include "K/records.h"
 #include "K/rect.h"

@@ -44,6 +44,14 @@ void FreeHandle(Handle handle) {
     W_FreeHandle(handle);
 }
 
+void* TrackedNew(size_t size) {
+    return W_MemTrackedObject::TrackedNew(size, false);
+}
+
+void TrackedDelete(void* p) {
+    W_MemTrackedObject::TrackedDelete(p);
+}
+
 void Log(int32_t number, const char* module, const char* event, const char* text) {
     JRNL_Log(number, module, event, text);
 }

@@ -29,6 +29,10 @@ Handle AllocateHandle(uint32_t reportNumber, const char* name, size_t size);
 Handle AllocateHandleQuiet(size_t size);
 void FreeHandle(Handle handle);
 
+// The tracked allocator: never null, throws std::bad_alloc.
+void* TrackedNew(size_t size);
+void TrackedDelete(void* p);
+
 void Log(int32_t number, const char* module, const char* event, const char* text);
 
 }  // namespace K::host
