@@ -154,6 +154,21 @@ TEST(ClipLine2Rect, VisibleEndThatRoundingLeftOutsideIsClampedOntoTheEdge) {
     EXPECT_BITS_EQ(0.0, p1[1]);
 }
 
+// Found by fuzzing: finite ends at the largest doubles overflow in the y pass ((other - end)·t
+// is -inf, then inf - inf), and the NaN end beside an untouched inside end read as visible.
+TEST(ClipLine2Rect, EndThatOverflowsToNaNIsNotVisible) {
+    constexpr double kMax = std::numeric_limits<double>::max();
+    const K_FloatRect r{0x1.01f35301f0a1p-172, -kMax, kMax, 0x1.19799812dea11p-40};
+    double p0[2] = {-kMax, kMax};
+    double p1[2] = {0x1.19799812dea11p-40, -kMax};
+    unsigned char visible = 7;
+    ASSERT_EQ(K_ClipLine2Rect(&r.left, p0, p1, &visible), 0);
+    EXPECT_EQ(visible, 0);
+    EXPECT_TRUE(std::isnan(p0[0]));
+    EXPECT_BITS_EQ(0x1.19799812dea11p-40, p1[0]);
+    EXPECT_BITS_EQ(-kMax, p1[1]);
+}
+
 struct NearClipCase {
     const char* what;
     double p0[3];

@@ -33,6 +33,8 @@
 //   written back; *visible = 1 unless both written points are still outside (a segment that
 //   passes a corner outside: the points then hold the partly clipped ends). A visible segment
 //   lies in the closed rectangle: an end that rounding left outside it is clamped onto its edge.
+//   A clip whose arithmetic overflows (coordinates near the largest double) leaves a NaN in the
+//   written points and gives *visible = 0.
 // p0, p1 and rect may overlap each other (everything is read before anything is written).
 // Returns 0.
 K_API int32_t K_ClipLine2Rect(const double* rect, double* p0, double* p1, unsigned char* visible);

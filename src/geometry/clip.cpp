@@ -106,6 +106,10 @@ K_API int32_t K_ClipLine2Rect(const double* rect, double* p0, double* p1, unsign
         if (outside[k]) seen = ClipEnd(r, w[k], w[1 - k]);
     }
     if (!IsInsideClosed(r, w[0]) && !IsInsideClosed(r, w[1])) seen = false;
+    // Coordinates near the largest double overflow on the way (inf - inf): no end to show.
+    for (const Point2& end : w) {
+        if (std::isnan(end.x) || std::isnan(end.y)) seen = false;
+    }
     // Exactly, an end that is not outside after the clip is on the rectangle and so is the other;
     // rounding alone leaves one outside, by an ulp of the coordinates, so it is brought in.
     if (seen) {
