@@ -3,9 +3,11 @@
 // command also runs this suite under ThreadSanitizer.
 #include <random>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "K/K.h"
+#include "K/layerpoly.h"
 #include "support.h"
 
 namespace {
@@ -161,6 +163,65 @@ TEST_F(Concurrency, GeometryAndDecompositionGiveEachThreadTheSingleThreadedAnswe
             decompose(&m, &parts, &failed);
             for (const double* f = &parts.translationX; f <= &parts.rotationZ; ++f)
                 mix(ktest::bits(*f));
+        }
+        return sum;
+    };
+    std::vector<uint64_t> expected(kThreads);
+    for (int t = 0; t < kThreads; ++t)
+        expected[t] = job(t);
+    std::vector<int> mismatches(kThreads, 0);
+    onManyThreads([&](int t) {
+        for (int round = 0; round < kRounds / 4; ++round) {
+            if (job(t) != expected[t]) ++mismatches[t];
+        }
+    });
+    for (int t = 0; t < kThreads; ++t)
+        EXPECT_EQ(mismatches[t], 0) << "thread " << t;
+}
+
+TEST_F(Concurrency, ConstQueriesOnOneBuiltOutlineAgreeOnEveryThread) {
+    // One layer with a corner behind the near plane, built once; then every thread asks every
+    // const question of it (and of a 2D layer) at points of its own.
+    const K_Matrix4 zFromY{{{1, 0, 0, 0}, {0, 1, 1, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+    const K_Matrix4 identity(true);
+    K_TransformPoly3D poly3;
+    K_TransformPoly2D poly2;
+    const K_Vector2d corners[4] = {{0, 1}, {4, -1}, {4, 1}, {0, 3}};
+    for (int32_t i = 0; i < 4; ++i) {
+        poly3.SetLayerPoint(i, corners[i]);
+        poly2.SetLayerPoint(i, corners[i]);
+    }
+    poly3.TransformPointsToEye(zFromY);
+    poly3.TransformPointsToScreen(identity);
+    poly3.InitPolyPoints();
+    K_Matrix3 turn(true);
+    turn.Rotate(30.0, 2.0, 1.0);
+    poly2.TransformPoints(turn);
+    ASSERT_EQ(poly3.NumPolyPoints(), 5);
+
+    auto job = [&](int t) {
+        uint64_t sum = 0;
+        auto mix = [&sum](uint64_t v) { sum = sum * 1000003u + v; };
+        for (int i = 0; i < 40; ++i) {
+            const K_Vector2d p(-1.0 + 0.15 * i, -1.5 + 0.1 * (i + t));
+            mix(poly3.IsPointInside(&p, 0.0) ? 1u : 0u);
+            mix(poly3.IsPointInside(&p, 0.3) ? 1u : 0u);
+            mix(ktest::bits(poly3.GetMinimumEdgeDistance(&p)));
+            mix(poly2.IsPointInside(&p, 0.0) ? 1u : 0u);
+            mix(ktest::bits(poly2.GetMinimumEdgeDistance(&p)));
+        }
+        mix(static_cast<uint64_t>(poly3.NumPolyPoints()));
+        mix(poly3.IsVisible() ? 1u : 0u);
+        for (int32_t k = 0; k < poly3.NumPolyPoints(); ++k) {
+            K_Vector2d q;
+            poly3.GetPolyPoint(k, &q);
+            mix(ktest::bits(q.x) ^ ktest::bits(poly3.GetPolyPoints()[k].y));
+        }
+        for (int32_t i = 0; i < 4; ++i) {
+            std::pair<K_Vector2d, K_Vector2d> edge;
+            K_Vector2d q;
+            mix(poly3.GetEdge(i, &edge) ? ktest::bits(edge.second.y) : 1u);
+            mix(poly3.GetPoint(i, &q) ? ktest::bits(q.x) : 2u);
         }
         return sum;
     };
