@@ -27,6 +27,23 @@ bool SameOrBothNaN(const Point& a, const Point& b) {
     return true;
 }
 
+// The code a member throws as `long`, or 0.
+template <class Call>
+long CodeThrownBy(Call call) {
+    try {
+        call();
+    } catch (long code) {
+        return code;
+    }
+    return 0;
+}
+
+// A throw comes after exactly one report; no throw, no report.
+void CheckOneReportPerThrow(long code) {
+    FUZZ_CHECK(WTest_Reports().size() == (code == 0 ? 0u : 1u));
+    WTest_ClearReports();
+}
+
 void CheckDecomposition(const K_Matrix4& m) {
     using Decomposition = int32_t (*)(const K_Matrix4*, K_Matrix4Decomp*, unsigned char*);
     for (const Decomposition decompose : {K_DecomposeMatrix4, K_DecomposeMatrix4ZYX}) {
@@ -39,8 +56,7 @@ void CheckDecomposition(const K_Matrix4& m) {
         FUZZ_CHECK(WTest_Reports().empty());
         FUZZ_CHECK(decompose(&m, &reported, nullptr) == code);
         FUZZ_CHECK(kfuzz::SameBytes(flagged, reported));
-        FUZZ_CHECK(WTest_Reports().size() == (code == 0 ? 0u : 1u));
-        WTest_ClearReports();
+        CheckOneReportPerThrow(code);
 
         K_Matrix4Decomp corrected = flagged;
         FUZZ_CHECK(K_Correct3DDecompFor2D(&corrected) == 0);
@@ -101,15 +117,9 @@ void CheckPointArrays(const Matrix& m, const std::vector<Point>& points) {
     for (size_t i = 0; i < points.size(); ++i)
         FUZZ_CHECK(SameOrBothNaN(fast[i], single[i]));
 
-    long code = 0;
-    try {
-        m.TransformPointsAndDivide(count, checked.data());
-    } catch (long thrown) {
-        code = thrown;
-    }
+    long code = CodeThrownBy([&] { m.TransformPointsAndDivide(count, checked.data()); });
     FUZZ_CHECK(code == 0 || code == K_ErrHomogeneousWZero);
-    FUZZ_CHECK(WTest_Reports().size() == (code == 0 ? 0u : 1u));
-    WTest_ClearReports();
+    CheckOneReportPerThrow(code);
     // Some stop k: points before it transformed, it and the ones after it untouched.
     bool explained = false;
     for (size_t k = 0; k <= points.size() && !explained; ++k) {
@@ -227,12 +237,7 @@ void CheckSlerpStaysUnit(kfuzz::Input& in) {
 template <class Matrix>
 void CheckInvert(const Matrix& m) {
     Matrix thrown = m, quiet = m;
-    long code = 0;
-    try {
-        thrown.Invert();
-    } catch (long c) {
-        code = c;
-    }
+    long code = CodeThrownBy([&] { thrown.Invert(); });
     const bool singular = quiet.InvertQuiet();
     FUZZ_CHECK(code == (singular ? K_ErrCannotInvert : 0));
     FUZZ_CHECK(WTest_Reports().size() == (singular ? 1u : 0u));
@@ -246,47 +251,29 @@ void CheckThrowingMembers(const K_Matrix4& m4, const K_Matrix3& m3, kfuzz::Input
 
     K_Matrix4 turned = m4;
     const double axis[3] = {in.f64(), in.f64(), in.f64()};
-    long code = 0;
-    try {
-        turned.RotateAxis(axis[0], axis[1], axis[2], in.f64());
-    } catch (long c) {
-        code = c;
-    }
+    long code = CodeThrownBy([&] { turned.RotateAxis(axis[0], axis[1], axis[2], in.f64()); });
     FUZZ_CHECK(code == 0 || code == K_RotateMatrix4ZeroAxis);
-    FUZZ_CHECK(WTest_Reports().size() == (code == 0 ? 0u : 1u));
-    WTest_ClearReports();
+    CheckOneReportPerThrow(code);
     if (code != 0) FUZZ_CHECK(kfuzz::SameBytes(turned, m4));
 
     for (const bool xyz : {true, false}) {
         K_Matrix4Decomp thrown, flagged;
         std::memset(&thrown, 0x5A, sizeof thrown);
-        code = 0;
-        try {
-            xyz ? m4.Decompose(&thrown) : m4.DecomposeZYX(&thrown);
-        } catch (long c) {
-            code = c;
-        }
+        code = CodeThrownBy([&] { xyz ? m4.Decompose(&thrown) : m4.DecomposeZYX(&thrown); });
         unsigned char failed = 0;
         const int32_t flat =
             (xyz ? K_DecomposeMatrix4 : K_DecomposeMatrix4ZYX)(&m4, &flagged, &failed);
         FUZZ_CHECK(code == flat);
-        FUZZ_CHECK(WTest_Reports().size() == (code == 0 ? 0u : 1u));
-        WTest_ClearReports();
+        CheckOneReportPerThrow(code);
         FUZZ_CHECK(kfuzz::SameBytes(thrown, flagged));
         if (code != 0) FUZZ_CHECK(kfuzz::SameBytes(thrown, K_Matrix4Decomp{}));
     }
 
     K_Vector3d point(in.f64(), in.f64(), in.f64());
     const K_Vector3d before = point;
-    code = 0;
-    try {
-        m4.TransformPointAndDivide(&point);
-    } catch (long c) {
-        code = c;
-    }
+    code = CodeThrownBy([&] { m4.TransformPointAndDivide(&point); });
     FUZZ_CHECK(code == 0 || code == K_ErrHomogeneousWZero);
-    FUZZ_CHECK(WTest_Reports().size() == (code == 0 ? 0u : 1u));
-    WTest_ClearReports();
+    CheckOneReportPerThrow(code);
     if (code != 0) FUZZ_CHECK(kfuzz::SameBytes(point, before));
 }
 

@@ -28,6 +28,23 @@ void onManyThreads(Work work) {
         thread.join();
 }
 
+// job(t) returns a checksum of thread t's results: computed once alone, then `rounds` times on
+// every thread at once, it must not change.
+template <class Job>
+void expectEachThreadsAnswerAlone(Job job, int rounds) {
+    std::vector<uint64_t> expected(kThreads);
+    for (int t = 0; t < kThreads; ++t)
+        expected[t] = job(t);
+    std::vector<int> mismatches(kThreads, 0);
+    onManyThreads([&](int t) {
+        for (int round = 0; round < rounds; ++round) {
+            if (job(t) != expected[t]) ++mismatches[t];
+        }
+    });
+    for (int t = 0; t < kThreads; ++t)
+        EXPECT_EQ(mismatches[t], 0) << "thread " << t;
+}
+
 K_Matrix3 randomMatrix(std::mt19937_64& rng) {
     std::uniform_real_distribution<double> d(-4.0, 4.0);
     K_Matrix3 m;
@@ -107,17 +124,7 @@ TEST_F(Concurrency, ScalarRectAndTransformWorkGivesEachThreadTheSingleThreadedAn
         }
         return sum;
     };
-    std::vector<uint64_t> expected(kThreads);
-    for (int t = 0; t < kThreads; ++t)
-        expected[t] = job(t);
-    std::vector<int> mismatches(kThreads, 0);
-    onManyThreads([&](int t) {
-        for (int round = 0; round < kRounds; ++round) {
-            if (job(t) != expected[t]) ++mismatches[t];
-        }
-    });
-    for (int t = 0; t < kThreads; ++t)
-        EXPECT_EQ(mismatches[t], 0) << "thread " << t;
+    expectEachThreadsAnswerAlone(job, kRounds);
 }
 
 TEST_F(Concurrency, GeometryAndDecompositionGiveEachThreadTheSingleThreadedAnswer) {
@@ -166,17 +173,7 @@ TEST_F(Concurrency, GeometryAndDecompositionGiveEachThreadTheSingleThreadedAnswe
         }
         return sum;
     };
-    std::vector<uint64_t> expected(kThreads);
-    for (int t = 0; t < kThreads; ++t)
-        expected[t] = job(t);
-    std::vector<int> mismatches(kThreads, 0);
-    onManyThreads([&](int t) {
-        for (int round = 0; round < kRounds / 4; ++round) {
-            if (job(t) != expected[t]) ++mismatches[t];
-        }
-    });
-    for (int t = 0; t < kThreads; ++t)
-        EXPECT_EQ(mismatches[t], 0) << "thread " << t;
+    expectEachThreadsAnswerAlone(job, kRounds / 4);
 }
 
 TEST_F(Concurrency, ConstQueriesOnOneBuiltOutlineAgreeOnEveryThread) {
@@ -225,17 +222,7 @@ TEST_F(Concurrency, ConstQueriesOnOneBuiltOutlineAgreeOnEveryThread) {
         }
         return sum;
     };
-    std::vector<uint64_t> expected(kThreads);
-    for (int t = 0; t < kThreads; ++t)
-        expected[t] = job(t);
-    std::vector<int> mismatches(kThreads, 0);
-    onManyThreads([&](int t) {
-        for (int round = 0; round < kRounds / 4; ++round) {
-            if (job(t) != expected[t]) ++mismatches[t];
-        }
-    });
-    for (int t = 0; t < kThreads; ++t)
-        EXPECT_EQ(mismatches[t], 0) << "thread " << t;
+    expectEachThreadsAnswerAlone(job, kRounds / 4);
 }
 
 TEST_F(Concurrency, ReportsAreComposedInEachThreadsOwnBuffer) {
