@@ -172,8 +172,11 @@ void pointInPolygon(kfuzz::Input& in) {
 
 // The documented rule on small integers, decided exactly: the ray from p toward increasing y
 // crosses an edge a-b with a.x < p.x <= b.x or b.x < p.x <= a.x above p; a crossing at p's height
-// puts p on the outline. On integers of 16 bits a crossing height that is not p.y is at least
-// 2^-17 away from it, far outside the library's near-equality, so the doubles must agree.
+// puts p on the outline. Within ±1024 a crossing height that is not p.y is at least 1/2048 away
+// from it, and one that is p.y comes out within 5e-13 of it (the quotient times a difference up
+// to 2048, two roundings), inside the library's near-equality even at p.y = 0 (absolute 1e-12).
+// Beyond about ±2048 that rounding outgrows the absolute floor: a point exactly on an edge may
+// then read outside when p.y is near 0 (found by fuzzing at ±14650), which the rule allows.
 bool InsideByExactCount(const std::vector<K_Vector2d>& poly, const K_Vector2d& p) {
     const auto distinct = [&] {
         for (const auto& v : poly) {
@@ -203,7 +206,7 @@ void integerPointInPolygon(kfuzz::Input& in) {
     const size_t n = in.count(12);
     std::vector<K_Vector2d> poly(n);
     // Small ranges as often as large ones, so that points land on edges and vertices.
-    const int shift = in.byte() % 16;
+    const int shift = 5 + in.byte() % 11;
     const auto coordinate = [&] { return static_cast<double>(in.i16() >> shift); };
     for (auto& p : poly)
         p = {coordinate(), coordinate()};
