@@ -3,9 +3,11 @@
 // command also runs this suite under ThreadSanitizer.
 #include <random>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "K/K.h"
+#include "K/layerpoly.h"
 #include "support.h"
 
 namespace {
@@ -24,6 +26,23 @@ void onManyThreads(Work work) {
         threads.emplace_back(work, t);
     for (auto& thread : threads)
         thread.join();
+}
+
+// job(t) returns a checksum of thread t's results: computed once alone, then `rounds` times on
+// every thread at once, it must not change.
+template <class Job>
+void expectEachThreadsAnswerAlone(Job job, int rounds) {
+    std::vector<uint64_t> expected(kThreads);
+    for (int t = 0; t < kThreads; ++t)
+        expected[t] = job(t);
+    std::vector<int> mismatches(kThreads, 0);
+    onManyThreads([&](int t) {
+        for (int round = 0; round < rounds; ++round) {
+            if (job(t) != expected[t]) ++mismatches[t];
+        }
+    });
+    for (int t = 0; t < kThreads; ++t)
+        EXPECT_EQ(mismatches[t], 0) << "thread " << t;
 }
 
 K_Matrix3 randomMatrix(std::mt19937_64& rng) {
@@ -105,17 +124,105 @@ TEST_F(Concurrency, ScalarRectAndTransformWorkGivesEachThreadTheSingleThreadedAn
         }
         return sum;
     };
-    std::vector<uint64_t> expected(kThreads);
-    for (int t = 0; t < kThreads; ++t)
-        expected[t] = job(t);
-    std::vector<int> mismatches(kThreads, 0);
-    onManyThreads([&](int t) {
-        for (int round = 0; round < kRounds; ++round) {
-            if (job(t) != expected[t]) ++mismatches[t];
+    expectEachThreadsAnswerAlone(job, kRounds);
+}
+
+TEST_F(Concurrency, GeometryAndDecompositionGiveEachThreadTheSingleThreadedAnswer) {
+    // Each thread its own random points: the hull (which allocates its working memory), point in
+    // polygon of every point against the first twelve, segment clipping and both decompositions.
+    auto job = [](int t) {
+        std::mt19937_64 rng(9000 + t);
+        std::uniform_real_distribution<double> d(-50.0, 50.0);
+        std::vector<K_Vector2d> points(64);
+        for (auto& p : points)
+            p = {d(rng), d(rng)};
+        uint64_t sum = 0;
+        auto mix = [&sum](uint64_t v) { sum = sum * 1000003u + v; };
+
+        std::vector<K_Vector2d> hull;
+        K_ComputeConvexHull(points.cbegin(), points.cend(), hull);
+        for (const auto& p : hull)
+            mix(ktest::bits(p.x) ^ ktest::bits(p.y));
+        mix(K_IsConvex(hull.cbegin(), hull.cend()) ? 1u : 0u);
+
+        for (const auto& p : points) {
+            unsigned char inside = 2;
+            K_IsFloatPointInConcavePoly(&p, points.data(), 12, 0.5, &inside);
+            mix(inside);
         }
-    });
-    for (int t = 0; t < kThreads; ++t)
-        EXPECT_EQ(mismatches[t], 0) << "thread " << t;
+
+        const K_FloatRect rect{-20.0 + t, -10.0, 25.0, 30.0 - t};
+        for (size_t i = 0; i + 1 < points.size(); i += 2) {
+            double p0[2] = {points[i].x, points[i].y}, p1[2] = {points[i + 1].x, points[i + 1].y};
+            unsigned char visible = 2;
+            K_ClipLine2Rect(&rect.left, p0, p1, &visible);
+            mix(visible ^ ktest::bits(p0[0]) ^ ktest::bits(p0[1]) ^ ktest::bits(p1[1]));
+        }
+
+        K_Matrix4 m;
+        K_IdentityMatrix4(&m);
+        K_RotateMatrix4XYZ(0.1 * t, 0.3, -0.2, &m);
+        K_ScaleMatrix4(1.5, 0.5 + t, 2.0, &m);
+        K_TranslateMatrix4(t, 2.0, -3.0, &m);
+        for (auto decompose : {K_DecomposeMatrix4, K_DecomposeMatrix4ZYX}) {
+            K_Matrix4Decomp parts;
+            unsigned char failed = 0;
+            decompose(&m, &parts, &failed);
+            for (const double* f = &parts.translationX; f <= &parts.rotationZ; ++f)
+                mix(ktest::bits(*f));
+        }
+        return sum;
+    };
+    expectEachThreadsAnswerAlone(job, kRounds / 4);
+}
+
+TEST_F(Concurrency, ConstQueriesOnOneBuiltOutlineAgreeOnEveryThread) {
+    // One layer with a corner behind the near plane, built once; then every thread asks every
+    // const question of it (and of a 2D layer) at points of its own.
+    const K_Matrix4 zFromY{{{1, 0, 0, 0}, {0, 1, 1, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+    const K_Matrix4 identity(true);
+    K_TransformPoly3D poly3;
+    K_TransformPoly2D poly2;
+    const K_Vector2d corners[4] = {{0, 1}, {4, -1}, {4, 1}, {0, 3}};
+    for (int32_t i = 0; i < 4; ++i) {
+        poly3.SetLayerPoint(i, corners[i]);
+        poly2.SetLayerPoint(i, corners[i]);
+    }
+    poly3.TransformPointsToEye(zFromY);
+    poly3.TransformPointsToScreen(identity);
+    poly3.InitPolyPoints();
+    K_Matrix3 turn(true);
+    turn.Rotate(30.0, 2.0, 1.0);
+    poly2.TransformPoints(turn);
+    ASSERT_EQ(poly3.NumPolyPoints(), 5);
+
+    auto job = [&](int t) {
+        uint64_t sum = 0;
+        auto mix = [&sum](uint64_t v) { sum = sum * 1000003u + v; };
+        for (int i = 0; i < 40; ++i) {
+            const K_Vector2d p(-1.0 + 0.15 * i, -1.5 + 0.1 * (i + t));
+            mix(poly3.IsPointInside(&p, 0.0) ? 1u : 0u);
+            mix(poly3.IsPointInside(&p, 0.3) ? 1u : 0u);
+            mix(ktest::bits(poly3.GetMinimumEdgeDistance(&p)));
+            mix(poly2.IsPointInside(&p, 0.0) ? 1u : 0u);
+            mix(ktest::bits(poly2.GetMinimumEdgeDistance(&p)));
+        }
+        mix(static_cast<uint64_t>(poly3.NumPolyPoints()));
+        mix(poly3.IsVisible() ? 1u : 0u);
+        for (int32_t k = 0; k < poly3.NumPolyPoints(); ++k) {
+            K_Vector2d q;
+            poly3.GetPolyPoint(k, &q);
+            mix(ktest::bits(q.x) ^ ktest::bits(poly3.GetPolyPoints()[k].y));
+        }
+        for (int32_t i = 0; i < 4; ++i) {
+            std::pair<K_Vector2d, K_Vector2d> edge;
+            K_Vector2d q;
+            mix(poly3.GetEdge(i, &edge) ? ktest::bits(edge.second.y) : 1u);
+            mix(poly3.GetPoint(i, &q) ? ktest::bits(q.x) : 2u);
+        }
+        return sum;
+    };
+    expectEachThreadsAnswerAlone(job, kRounds / 4);
 }
 
 TEST_F(Concurrency, ReportsAreComposedInEachThreadsOwnBuffer) {

@@ -1,9 +1,14 @@
 // Every allocation the library makes fails in turn: each call answers with its documented code,
 // nothing stays allocated, and the library starts again cleanly afterwards.
 #include <iterator>
+#include <new>
 #include <vector>
 
+#include <memory>
+#include <utility>
+
 #include "K/K.h"
+#include "K/layerpoly.h"
 #include "lifecycle_support.h"
 
 namespace {
@@ -102,6 +107,131 @@ TEST_F(FaultInjection, EveryAllocationFailingAtOnce) {
     EXPECT_EQ(services, 0x7u);
     EXPECT_EQ(K_Death(), 0);
     EXPECT_EQ(WTest_LiveHandles(), liveBefore);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Layer outlines: the cache's storage is the only allocation, made at the first build of an
+// object, by a copy and by an assignment into an object without room.
+
+using Point = K_Vector2T<double>;
+
+// One corner behind the near plane (eye depth from the layer y): an outline of five points.
+void Place(K_TransformPoly3D& poly) {
+    const K_Matrix4 zFromY{{{1, 0, 0, 0}, {0, 1, 1, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+    const K_Matrix4 identity(true);
+    const Point corners[4] = {{0, 1}, {4, -1}, {4, 1}, {0, 3}};
+    for (int32_t i = 0; i < 4; ++i)
+        poly.SetLayerPoint(i, corners[i]);
+    poly.TransformPointsToEye(zFromY);
+    poly.TransformPointsToScreen(identity);
+}
+
+// What a caller reads of an outline, bit for bit.
+std::vector<double> Observe(const K_TransformPoly3D& poly) {
+    std::vector<double> seen{static_cast<double>(poly.NumPolyPoints()),
+                             poly.IsVisible() ? 1.0 : 0.0};
+    for (int32_t k = 0; k < poly.NumPolyPoints(); ++k) {
+        Point p;
+        poly.GetPolyPoint(k, &p);
+        seen.insert(seen.end(), {p.x, p.y});
+    }
+    for (int32_t i = 0; i < 4; ++i) {
+        std::pair<Point, Point> edge{{-7, -7}, {-7, -7}};
+        seen.push_back(poly.GetEdge(i, &edge) ? 1.0 : 0.0);
+        seen.insert(seen.end(), {edge.first.x, edge.first.y, edge.second.x, edge.second.y});
+    }
+    return seen;
+}
+
+class LayerOutlineFaults : public ktest::HostTest {};
+
+// A frame of a host: build an outline, copy it, assign it into a fresh object (three
+// allocations), then assign into the copy, which has room (none). Each allocation fails in turn:
+// its bad_alloc reaches the caller from that step alone, the object is as documented, the step
+// succeeds when retried, and every block is freed with its object.
+TEST_F(LayerOutlineFaults, EachAllocationFailingInTurnLeavesItsObjectAsDocumented) {
+    enum LayerStep { kBuild, kCopy, kAssignFresh, kAssignRoomy, kSteps };
+    const size_t liveBefore = WTest_LiveTrackedBlocks();
+    for (int64_t failing = -1; failing < 3; ++failing) {
+        SCOPED_TRACE(failing);
+        WTest_ResetAllocations();
+        WTest_FailAllocation(failing);
+        bool threw[kSteps] = {};
+        {
+            K_TransformPoly3D original;
+            Place(original);
+            const std::vector<double> unbuilt = Observe(original);
+            try {
+                original.InitPolyPoints();
+            } catch (const std::bad_alloc&) {
+                threw[kBuild] = true;
+                EXPECT_FALSE(original.PolyPointsInit());
+                EXPECT_EQ(original.NumPolyPoints(), 0);
+                EXPECT_EQ(Observe(original), unbuilt);
+                original.InitPolyPoints();
+            }
+            ASSERT_EQ(original.NumPolyPoints(), 5);
+            const std::vector<double> built = Observe(original);
+
+            const size_t live = WTest_LiveTrackedBlocks();
+            std::unique_ptr<K_TransformPoly3D> copy;
+            try {
+                copy = std::make_unique<K_TransformPoly3D>(original);
+            } catch (const std::bad_alloc&) {
+                threw[kCopy] = true;
+                EXPECT_EQ(WTest_LiveTrackedBlocks(), live);
+                copy = std::make_unique<K_TransformPoly3D>(original);
+            }
+            EXPECT_EQ(Observe(*copy), built);
+
+            K_TransformPoly3D fresh;
+            Place(fresh);
+            fresh.SetLayerPoint(3, Point(2, 9));
+            const std::vector<double> before = Observe(fresh);
+            try {
+                fresh = original;
+            } catch (const std::bad_alloc&) {
+                threw[kAssignFresh] = true;
+                EXPECT_EQ(Observe(fresh), before);
+                EXPECT_EQ(fresh.GetPolyPoints(), nullptr);
+                fresh = original;
+            }
+            EXPECT_EQ(Observe(fresh), built);
+
+            Place(*copy);
+            copy->SetLayerPoint(0, Point(1, -3));
+            copy->InitPolyPoints();
+            try {
+                *copy = fresh;
+            } catch (const std::bad_alloc&) {
+                threw[kAssignRoomy] = true;
+            }
+            EXPECT_EQ(Observe(*copy), built);
+            EXPECT_EQ(Observe(original), built) << "a source is never touched";
+        }
+        for (int step = 0; step < kSteps; ++step)
+            EXPECT_EQ(threw[step], step == failing) << "step " << step;
+        EXPECT_EQ(WTest_LiveTrackedBlocks(), liveBefore);
+        if (failing < 0) {
+            EXPECT_EQ(WTest_AllocationCount(), 3u) << "one per new storage";
+        }
+    }
+}
+
+// The point-in-polygon test allocates nothing, so a failing allocator changes nothing.
+TEST_F(LayerOutlineFaults, PointInPolygonAnswersUnderAFailingAllocator) {
+    const K_Vector2d poly[] = {{0, 0}, {4, 0}, {4, 4}, {2, 1}, {0, 4}};
+    const K_Vector2d points[] = {{1, 1}, {2, 3}, {4, 2}, {-1, 0}};
+    WTest_FailAllocation(0, true);
+    for (const auto& p : points) {
+        unsigned char inside = 7, expected = 7;
+        EXPECT_EQ(K_IsFloatPointInConcavePoly(&p, poly, 5, 0.25, &inside), 0);
+        WTest_FailAllocation(-1);
+        K_IsFloatPointInConcavePoly(&p, poly, 5, 0.25, &expected);
+        WTest_FailAllocation(0, true);
+        EXPECT_EQ(inside, expected);
+    }
+    EXPECT_EQ(WTest_AllocationCount(), 0u);
 }
 
 }  // namespace

@@ -138,6 +138,37 @@ TEST(ClipLine2Rect, ClippedEndsLieOnTheRectAndTheLine) {
     }
 }
 
+// Found by fuzzing: the first end's y pass moves its x along a line 1e97 long, and rounding left
+// it at 1.7e-114, beyond a right edge at the least normal double, while the second end rounded
+// onto the edge. The visible segment is brought into the rectangle.
+TEST(ClipLine2Rect, VisibleEndThatRoundingLeftOutsideIsClampedOntoTheEdge) {
+    const K_FloatRect r{0, 0, 0x1p-1022, 0x1.19799812dea11p-40};
+    double p0[2] = {-0.0, 0x1.b5b4p+11};
+    double p1[2] = {0x1.79ca10c924223p-67, -0x1.cd6ff03ffef15p+323};
+    unsigned char visible = 7;
+    ASSERT_EQ(K_ClipLine2Rect(&r.left, p0, p1, &visible), 0);
+    EXPECT_EQ(visible, 1);
+    EXPECT_BITS_EQ(r.right, p0[0]);
+    EXPECT_BITS_EQ(r.bottom, p0[1]);
+    EXPECT_BITS_EQ(r.right, p1[0]);
+    EXPECT_BITS_EQ(0.0, p1[1]);
+}
+
+// Found by fuzzing: finite ends at the largest doubles overflow in the y pass ((other - end)·t
+// is -inf, then inf - inf), and the NaN end beside an untouched inside end read as visible.
+TEST(ClipLine2Rect, EndThatOverflowsToNaNIsNotVisible) {
+    constexpr double kMax = std::numeric_limits<double>::max();
+    const K_FloatRect r{0x1.01f35301f0a1p-172, -kMax, kMax, 0x1.19799812dea11p-40};
+    double p0[2] = {-kMax, kMax};
+    double p1[2] = {0x1.19799812dea11p-40, -kMax};
+    unsigned char visible = 7;
+    ASSERT_EQ(K_ClipLine2Rect(&r.left, p0, p1, &visible), 0);
+    EXPECT_EQ(visible, 0);
+    EXPECT_TRUE(std::isnan(p0[0]));
+    EXPECT_BITS_EQ(0x1.19799812dea11p-40, p1[0]);
+    EXPECT_BITS_EQ(-kMax, p1[1]);
+}
+
 struct NearClipCase {
     const char* what;
     double p0[3];

@@ -78,6 +78,17 @@ TEST(PolyPolyClip2D, VertexOnAClipLineIsReplacedByACrossingAtTheSamePlace) {
     }
 }
 
+// Found by fuzzing: a vertex outside but on the inner side of a clip line, within the margin,
+// next to one just inside it. The lines through them met the clip line at (105, 0), far outside
+// the clip square; the vertex itself is now the crossing.
+TEST(PolyPolyClip2D, VertexWithinTheMarginIsTheCrossingRatherThanAFarAwayPointOnItsLine) {
+    // The bottom edge's cross product at (x, y) has magnitude 10·y: 1.01e-6 is inside, 0.99e-6
+    // within the margin.
+    const Polygon square = Tagged({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, 100);
+    const Polygon subject = Tagged({{4, 1.01e-7}, {6, 0.99e-7}, {5, 5}}, 10);
+    ExpectSameVertices({subject[0], subject[1], subject[1], subject[2]}, Clip(square, subject));
+}
+
 TEST(PolyPolyClip2D, CrossingInterpolatesZAndWAlongTheSubjectEdge) {
     // A triangle cut by three sides of the clip square: every crossing's z and w follow the
     // edge's parameter, so a subject whose z is x and w is 1 + y keeps that relation.

@@ -31,7 +31,10 @@
 //   and any NaN or infinite coordinate give *visible = 0 with the points unchanged.
 // - Else each outside end is moved onto the rectangle's edge line, first in x then in y, and
 //   written back; *visible = 1 unless both written points are still outside (a segment that
-//   passes a corner outside: the points then hold the partly clipped ends).
+//   passes a corner outside: the points then hold the partly clipped ends). A visible segment
+//   lies in the closed rectangle: an end that rounding left outside it is clamped onto its edge.
+//   A clip whose arithmetic overflows (coordinates near the largest double) leaves a NaN in the
+//   written points and gives *visible = 0.
 // p0, p1 and rect may overlap each other (everything is read before anything is written).
 // Returns 0.
 K_API int32_t K_ClipLine2Rect(const double* rect, double* p0, double* p1, unsigned char* visible);

@@ -41,7 +41,9 @@ K_API double K_SignedPolygonArea2D(const K_Vector2d* points, int32_t count);
 // - Either winding of the clip polygon works: it is reversed first when its centroid is not
 //   strictly inside its first edge. A vertex counts as inside an edge only when the edge's
 //   unnormalised cross product is below -1e-6; a subject vertex on a clip line is outside and is
-//   replaced by a new crossing vertex at the same place.
+//   replaced by a new crossing vertex at the same place. Next to a vertex inside, a vertex that is
+//   outside but not beyond the line (a cross product from -1e-6 to 0) is itself that crossing,
+//   copied whole: the lines would meet beyond it, arbitrarily far outside the clip polygon.
 // - Subject vertices that survive are copied whole (z and w included). A new crossing vertex of
 //   subject vertices p (before) and q (after) gets the x and y where the line from p to q meets
 //   the clip line, and z and w interpolated from p to q with the parameter

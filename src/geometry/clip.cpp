@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include "K/frame.h"
@@ -17,6 +18,11 @@ struct Bounds {
 
 bool IsInsideClosed(const Bounds& r, const Point2& p) {
     return r.left <= p.x && p.x <= r.right && r.top <= p.y && p.y <= r.bottom;
+}
+
+void ClampInto(const Bounds& r, Point2& p) {
+    p.x = std::clamp(p.x, r.left, r.right);
+    p.y = std::clamp(p.y, r.top, r.bottom);
 }
 
 // Strict comparisons throughout, so that a NaN bound or coordinate fails every test.
@@ -99,11 +105,21 @@ K_API int32_t K_ClipLine2Rect(const double* rect, double* p0, double* p1, unsign
     for (int k = 0; k < 2 && seen; ++k) {
         if (outside[k]) seen = ClipEnd(r, w[k], w[1 - k]);
     }
+    if (!IsInsideClosed(r, w[0]) && !IsInsideClosed(r, w[1])) seen = false;
+    // Coordinates near the largest double overflow on the way (inf - inf): no end to show.
+    for (const Point2& end : w) {
+        if (std::isnan(end.x) || std::isnan(end.y)) seen = false;
+    }
+    // Exactly, an end that is not outside after the clip is on the rectangle and so is the other;
+    // rounding alone leaves one outside, by an ulp of the coordinates, so it is brought in.
+    if (seen) {
+        for (Point2& end : w)
+            ClampInto(r, end);
+    }
     p0[0] = w[0].x;
     p0[1] = w[0].y;
     p1[0] = w[1].x;
     p1[1] = w[1].y;
-    if (!IsInsideClosed(r, w[0]) && !IsInsideClosed(r, w[1])) seen = false;
     *visible = seen ? 1 : 0;
     return K_ErrNone;
 }

@@ -81,7 +81,12 @@ void ClipToHalfPlane(const Polygon& subject, const EdgeLine& line, Polygon& kept
         const bool prevInside = prevValue < kInsideMargin;
         const bool curInside = curValue < kInsideMargin;
         if (curInside != prevInside) {
-            kept.push_back(Crossing(*prev, prevValue, cur, curValue, line));
+            // The vertex that is not inside may still lie on the inner side, within the margin:
+            // the two lines then meet beyond it, as far out as the two values are close. It
+            // counts as on the clip line, so it stands in for the crossing itself.
+            const Vertex& out = curInside ? *prev : cur;
+            const double outValue = curInside ? prevValue : curValue;
+            kept.push_back(outValue <= 0.0 ? out : Crossing(*prev, prevValue, cur, curValue, line));
         }
         if (curInside) kept.push_back(cur);
         prev = &cur;
