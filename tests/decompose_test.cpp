@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <numbers>
 #include <random>
@@ -704,6 +705,31 @@ TEST(Quaternion, MatrixToQuatFollowsItsBranchesBitForBit) {
         EXPECT_BITS_EQ(expected.z, q[2]);
         EXPECT_BITS_EQ(expected.w, q[3]);
         ExpectSameRotation(FromAxisAngle(ax, ay, az, a), QuatOf(q), 1e-14);
+    }
+}
+
+// Any 3x3, not only rotations: diagonals drawn from a few values so that ties, zeros of both
+// signs, infinities and NaN pick the branches, off-diagonal elements anything.
+TEST(Quaternion, MatrixToQuatPicksItsBranchOnTiesAndNonFiniteDiagonalsBitForBit) {
+    static const double diagonal[] = {0.0, -0.0, 1.0, -1.0, 0.5, -0.5, 2.0, kInf, -kInf, kNaN};
+    std::mt19937_64 rng(12);
+    std::uniform_int_distribution<size_t> pick(0, std::size(diagonal) - 1);
+    std::uniform_real_distribution<double> element(-2, 2);
+    for (int n = 0; n < 20000; ++n) {
+        K_Matrix4 m = Identity();
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j)
+                m.m[i][j] = i == j ? diagonal[pick(rng)] : element(rng);
+        }
+        if (n % 3 == 0) m.m[1][1] = m.m[0][0];
+        if (n % 5 == 0) m.m[2][2] = m.m[n % 2 == 0 ? 0 : 1][n % 2 == 0 ? 0 : 1];
+        double q[4];
+        K_Matrix4ToQuat(&m, q);
+        const Quat expected = OracleToQuat(m);
+        EXPECT_BITS_EQ(expected.x, q[0]);
+        EXPECT_BITS_EQ(expected.y, q[1]);
+        EXPECT_BITS_EQ(expected.z, q[2]);
+        EXPECT_BITS_EQ(expected.w, q[3]);
     }
 }
 
