@@ -353,6 +353,65 @@ TEST(Decompose, FollowsItsDefinitionBitForBit) {
     }
 }
 
+// Powers of two as m33, where the division may be carried out as a product by the exact
+// reciprocal, and their neighbours where it may not: the same bits as dividing, with elements
+// that overflow, underflow to denormals, or are not numbers at all. Where two NaNs meet, which
+// of them comes out depends on the order the compiler gave the operands, in the oracle as in
+// the library, so any NaN matches any NaN.
+TEST(Decompose, AW33ThatIsAPowerOfTwoDividesBitForBit) {
+    const double weights[] = {1.0,
+                              -1.0,
+                              2.0,
+                              0.5,
+                              -0.25,
+                              1024.0,
+                              0x1p-1022,
+                              -0x1p-1022,
+                              0x1p1022,
+                              -0x1p1022,
+                              0x1p1023,
+                              0x1p-1023,
+                              0x1p-1074,
+                              std::nextafter(1.0, 2.0),
+                              std::nextafter(2.0, 0.0),
+                              3.0,
+                              kInf,
+                              -kInf,
+                              kNaN};
+    const double awkward[] = {0.0, -0.0, kNaN, -kNaN, kInf, -kInf, 5e-324, 1e-310, 1e308, -1e-300};
+    std::mt19937_64 rng(45);
+    std::uniform_real_distribution<double> value(-3.0, 3.0), exponent(-300, 300);
+    std::uniform_int_distribution<size_t> pick(0, std::size(awkward) - 1);
+    std::uniform_int_distribution<int> where(0, 14), chance(0, 3);
+    for (int n = 0; n < 3000; ++n) {
+        K_Matrix4 m{};
+        const double scale = chance(rng) == 0 ? std::pow(10.0, exponent(rng)) : 1.0;
+        for (int i = 0; i < 4; ++i) {
+            for (int j = 0; j < 3; ++j)
+                m.m[i][j] = value(rng) * scale;
+        }
+        if (chance(rng) == 0) {
+            const int k = where(rng);
+            m.m[k / 3][k % 3] = awkward[pick(rng)];
+        }
+        if (chance(rng) == 0) m.m[where(rng) % 3][3] = awkward[pick(rng)];
+        m.m[3][3] = weights[n % std::size(weights)];
+        for (const Order order : kOrders) {
+            K_Matrix4Decomp expected, actual = Filled(5);
+            unsigned char failed = 0;
+            const int32_t code = OracleDecompose(m, order, &expected);
+            EXPECT_EQ(DecompositionIn(order)(&m, &actual, &failed), code) << NameOf(order);
+            const double* e = &expected.translationX;
+            const double* a = &actual.translationX;
+            for (int i = 0; i < 12; ++i) {
+                if (std::isnan(e[i]) && std::isnan(a[i])) continue;
+                EXPECT_EQ(ktest::bits(e[i]), ktest::bits(a[i]))
+                    << NameOf(order) << " w " << m.m[3][3] << " field " << i;
+            }
+        }
+    }
+}
+
 // Compose from parts, decompose, compose again from what came out. The recomposed matrix equals
 // the original divided by m33 within 1e-12 (elements are at most about 20); about y = +-pi/2 the
 // angle y is recovered through asin near 1, good only to about 1e-8, so there 1e-7.
