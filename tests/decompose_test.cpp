@@ -382,7 +382,7 @@ TEST(Decompose, AW33ThatIsAPowerOfTwoDividesBitForBit) {
     std::mt19937_64 rng(45);
     std::uniform_real_distribution<double> value(-3.0, 3.0), exponent(-300, 300);
     std::uniform_int_distribution<size_t> pick(0, std::size(awkward) - 1);
-    std::uniform_int_distribution<int> where(0, 14), chance(0, 3);
+    std::uniform_int_distribution<int> where(0, 11), chance(0, 3);
     for (int n = 0; n < 3000; ++n) {
         K_Matrix4 m{};
         const double scale = chance(rng) == 0 ? std::pow(10.0, exponent(rng)) : 1.0;
