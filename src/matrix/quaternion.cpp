@@ -83,8 +83,8 @@ K_API int32_t K_Slerp(const double* q0, const double* q1, double t, double* out)
     const double cosine = std::fabs(d);
     double w0, w1;
     if (1.0 - cosine > kLinearBand) {
-        // The division waits until every sine is taken: the sine reads the floating-point
-        // control word first, which waits for the divider to finish.
+        // The reciprocal is taken after the sines: each sine first reads the floating-point
+        // control word, which waits for the arithmetic in flight, a division included.
         const double theta = std::acos(cosine);
         const double angle0 = (1.0 - t) * theta, angle1 = theta * t;
         const double sine = std::sin(theta);
@@ -99,8 +99,7 @@ K_API int32_t K_Slerp(const double* q0, const double* q1, double t, double* out)
     }
     // The quaternions q and -q are one rotation; the negated q1 is the nearer one.
     if (d < 0.0) w1 = -w1;
-    // Read after the sines so that the inputs need not be kept across the calls; nothing has
-    // been written yet, so out may still be q0 or q1.
+    // Nothing has been written yet, so out may be q0 or q1.
     const Quat a = Load(q0);
     const Quat b = Load(q1);
     for (int n = 0; n < 4; ++n)
