@@ -9,6 +9,12 @@
 #include <glm/gtc/type_ptr.hpp>
 #include <glm/gtx/matrix_decompose.hpp>
 
+#include <emmintrin.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "K/matrix.h"
@@ -308,6 +314,65 @@ void slerpEigen(benchmark::State& state) {
     });
 }
 
+// Floors of the quaternion and decomposition rows: only the operations the library's fixed
+// order and rules require, inlined, written as tightly as by hand; each checks once, in its
+// setup, that it gives K's bits on the workload's inputs.
+void requireSameBits(const char* workload, const void* floor, const void* k, size_t bytes) {
+    if (std::memcmp(floor, k, bytes) != 0) {
+        std::fprintf(stderr, "%s/floor does not give K's results\n", workload);
+        std::abort();
+    }
+}
+
+// The library's near-equality rule: |a - b| under the larger magnitude times 1e-12, or under
+// the absolute floor 563·2^-49.
+inline bool nearlyEqual(double a, double b) {
+    const double difference = std::fabs(a - b);
+    const double magnitude = std::fabs(a) > std::fabs(b) ? std::fabs(a) : std::fabs(b);
+    const double relative = magnitude * 1e-12;
+    return (relative > 563 * 0x1p-49 ? relative : 563 * 0x1p-49) > difference;
+}
+
+// Slerp: the four near-equality tests, the dot product in its fixed order, the linear band, one
+// acos, three sines and the one reciprocal of sin θ (taken after the sines, which wait on entry
+// for the divider), the sign of the shorter arc and the weighted sum.
+inline void slerpFloorOp(const double* a, const double* b, double t, double* out) {
+    if (nearlyEqual(a[0], b[0]) && nearlyEqual(a[1], b[1]) && nearlyEqual(a[2], b[2]) &&
+        nearlyEqual(a[3], b[3])) {
+        for (int n = 0; n < 4; ++n)
+            out[n] = a[n];
+        return;
+    }
+    const double d = ((b[1] * a[1] + b[0] * a[0]) + b[2] * a[2]) + b[3] * a[3];
+    const double c = std::fabs(d);
+    double w0 = 1.0 - t, w1 = t;
+    if (1.0 - c > 1e-5) {
+        const double theta = std::acos(c);
+        const double s = std::sin(theta);
+        const double s0 = std::sin((1.0 - t) * theta);
+        const double s1 = std::sin(theta * t);
+        const double k = 1.0 / s;
+        w0 = s0 * k;
+        w1 = s1 * k;
+    }
+    if (d < 0.0) w1 = -w1;
+    for (int n = 0; n < 4; ++n)
+        out[n] = w1 * b[n] + w0 * a[n];
+}
+
+void slerpFloor(benchmark::State& state) {
+    const auto &q0 = quaternions(0), &q1 = quaternions(1);
+    const auto& t = slerpParameters();
+    std::vector<kbench::Quaternion> out(kBatch), k(kBatch);
+    for (size_t i = 0; i < kBatch; ++i) {
+        K_Slerp(q0[i].q, q1[i].q, t[i], k[i].q);
+        slerpFloorOp(q0[i].q, q1[i].q, t[i], out[i].q);
+    }
+    requireSameBits("slerp", out.data(), k.data(), kBatch * sizeof(kbench::Quaternion));
+    kbench::timeBatch(state, kBatch,
+                      [&](size_t i) { slerpFloorOp(q0[i].q, q1[i].q, t[i], out[i].q); });
+}
+
 // Rotation matrices of random unit quaternions, so that every branch of the conversion (the
 // largest diagonal term) is taken in turn.
 const std::vector<K_Matrix4>& rotations() {
@@ -378,6 +443,123 @@ void decomposeK(benchmark::State& state) {
     });
 }
 
+// Decomposition, XYZ order: the test of m33, the fifteen elements divided by it (as products
+// by its reciprocal where m33 is a power of two, which gives the same bits, as K does), the test
+// of the projective column, Gram-Schmidt in row order with one square root and one reciprocal
+// per row, the handedness folded into the signs, then asin, cos, one reciprocal and two atan2.
+struct DecomposeRow {
+    double x, y, z;
+};
+
+inline double dot(const DecomposeRow& a, const DecomposeRow& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+inline DecomposeRow less(const DecomposeRow& a, double f, const DecomposeRow& b) {
+    return {a.x - f * b.x, a.y - f * b.y, a.z - f * b.z};
+}
+
+inline double root(double x) {
+    return _mm_cvtsd_f64(_mm_sqrt_sd(_mm_setzero_pd(), _mm_set_sd(x)));
+}
+
+inline DecomposeRow unit(const DecomposeRow& a, double length) {
+    if (!(length > 0.0)) return a;
+    const double k = 1.0 / length;
+    return {a.x * k, a.y * k, a.z * k};
+}
+
+inline double flip(double v, __m128d mask) {
+    return _mm_cvtsd_f64(_mm_xor_pd(_mm_set_sd(v), mask));
+}
+
+template <class Divide>
+inline void decomposeFloorRows(const double (&m)[4][4], Divide divide, K_Matrix4Decomp* d) {
+    if (divide(m[0][3]) != 0.0 || divide(m[1][3]) != 0.0 || divide(m[2][3]) != 0.0) {
+        *d = K_Matrix4Decomp{};
+        return;
+    }
+    const DecomposeRow e0{divide(m[0][0]), divide(m[0][1]), divide(m[0][2])};
+    const DecomposeRow e1{divide(m[1][0]), divide(m[1][1]), divide(m[1][2])};
+    const DecomposeRow e2{divide(m[2][0]), divide(m[2][1]), divide(m[2][2])};
+    const double sx = root(dot(e0, e0));
+    const DecomposeRow r0 = unit(e0, sx);
+    const double hxy = dot(r0, e1);
+    const DecomposeRow f1 = less(e1, hxy, r0);
+    const double sy = root(dot(f1, f1));
+    const DecomposeRow r1 = unit(f1, sy);
+    const double hxz = dot(r0, e2);
+    const DecomposeRow f2 = less(e2, hxz, r0);
+    const double hyz = dot(r1, f2);
+    const DecomposeRow g2 = less(f2, hyz, r1);
+    const double sz = root(dot(g2, g2));
+    const DecomposeRow r2 = unit(g2, sz);
+    const DecomposeRow c{r0.y * r1.z - r0.z * r1.y, r0.z * r1.x - r0.x * r1.z,
+                         r0.x * r1.y - r0.y * r1.x};
+    const __m128d mask = dot(r2, c) < 0.0 ? _mm_set_sd(-0.0) : _mm_setzero_pd();
+    double v = flip(r2.x, mask);
+    v = v > 1.0 ? 1.0 : v < -1.0 ? -1.0 : v;
+    const double ry = std::asin(v);
+    const double cy = std::cos(-ry);
+    double rx, rz;
+    if (-1e-5 < cy && cy < 1e-5) {
+        rx = 0.0;
+        rz = std::atan2(flip(r0.y, mask), flip(r1.y, mask));
+    } else {
+        const double k = 1.0 / cy;
+        const double x0 = -(k * flip(r2.y, mask)), x1 = k * flip(r2.z, mask);
+        const double z0 = -(k * flip(r1.x, mask)), z1 = k * flip(r0.x, mask);
+        rx = std::atan2(x0, x1);
+        rz = std::atan2(z0, z1);
+    }
+    *d = K_Matrix4Decomp{divide(m[3][0]),
+                         divide(m[3][1]),
+                         divide(m[3][2]),
+                         flip(sx, mask),
+                         flip(sy, mask),
+                         flip(sz, mask),
+                         hxy,
+                         hxz,
+                         hyz,
+                         rx,
+                         ry,
+                         rz};
+}
+
+inline void decomposeFloorOp(const K_Matrix4& matrix, K_Matrix4Decomp* d) {
+    const auto& m = matrix.m;
+    const double w = m[3][3];
+    if (w == 0.0) {
+        *d = K_Matrix4Decomp{};
+        return;
+    }
+    uint64_t bits;
+    std::memcpy(&bits, &w, sizeof bits);
+    const uint64_t biased = bits >> 52 & 0x7FF;
+    if ((bits & 0xFFFFFFFFFFFFF) == 0 && biased >= 1 && biased <= 2045) {
+        const uint64_t inverse = (bits & 0x8000000000000000) | (2046 - biased) << 52;
+        double reciprocal;
+        std::memcpy(&reciprocal, &inverse, sizeof reciprocal);
+        decomposeFloorRows(
+            m, [reciprocal](double x) { return x * reciprocal; }, d);
+    } else {
+        decomposeFloorRows(
+            m, [w](double x) { return x / w; }, d);
+    }
+}
+
+void decomposeFloor(benchmark::State& state) {
+    const auto& in = affineMatrices();
+    std::vector<K_Matrix4Decomp> out(kBatch), k(kBatch);
+    for (size_t i = 0; i < kBatch; ++i) {
+        unsigned char failed = 0;
+        K_DecomposeMatrix4(&in[i], &k[i], &failed);
+        decomposeFloorOp(in[i], &out[i]);
+    }
+    requireSameBits("decompose4", out.data(), k.data(), kBatch * sizeof(K_Matrix4Decomp));
+    kbench::timeBatch(state, kBatch, [&](size_t i) { decomposeFloorOp(in[i], &out[i]); });
+}
+
 struct GlmDecomposition {
     glm::dvec3 scale, translation, skew;
     glm::dquat orientation;
@@ -431,11 +613,13 @@ BENCHMARK(determinant4Loop)->Name("determinant4/loop");
 BENCHMARK(slerpK)->Name("slerp/K");
 BENCHMARK(slerpEigen)->Name("slerp/Eigen");
 BENCHMARK(slerpGlm)->Name("slerp/GLM");
+BENCHMARK(slerpFloor)->Name("slerp/floor");
 BENCHMARK(matrixToQuatK)->Name("matrix2quat/K");
 BENCHMARK(matrixToQuatEigen)->Name("matrix2quat/Eigen");
 BENCHMARK(matrixToQuatGlm)->Name("matrix2quat/GLM");
 BENCHMARK(decomposeK)->Name("decompose4/K");
 BENCHMARK(decomposeEigen)->Name("decompose4/Eigen");
 BENCHMARK(decomposeGlm)->Name("decompose4/GLM");
+BENCHMARK(decomposeFloor)->Name("decompose4/floor");
 
 }  // namespace

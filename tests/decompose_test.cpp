@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <numbers>
 #include <random>
@@ -348,6 +349,65 @@ TEST(Decompose, FollowsItsDefinitionBitForBit) {
             EXPECT_EQ(DecompositionIn(order)(&m, &actual, &failed), code) << NameOf(order);
             EXPECT_EQ(failed, code == 0 ? 0 : 1);
             ExpectSameFields(expected, actual, NameOf(order));
+        }
+    }
+}
+
+// Powers of two as m33, where the division may be carried out as a product by the exact
+// reciprocal, and their neighbours where it may not: the same bits as dividing, with elements
+// that overflow, underflow to denormals, or are not numbers at all. Where two NaNs meet, which
+// of them comes out depends on the order the compiler gave the operands, in the oracle as in
+// the library, so any NaN matches any NaN.
+TEST(Decompose, AW33ThatIsAPowerOfTwoDividesBitForBit) {
+    const double weights[] = {1.0,
+                              -1.0,
+                              2.0,
+                              0.5,
+                              -0.25,
+                              1024.0,
+                              0x1p-1022,
+                              -0x1p-1022,
+                              0x1p1022,
+                              -0x1p1022,
+                              0x1p1023,
+                              0x1p-1023,
+                              0x1p-1074,
+                              std::nextafter(1.0, 2.0),
+                              std::nextafter(2.0, 0.0),
+                              3.0,
+                              kInf,
+                              -kInf,
+                              kNaN};
+    const double awkward[] = {0.0, -0.0, kNaN, -kNaN, kInf, -kInf, 5e-324, 1e-310, 1e308, -1e-300};
+    std::mt19937_64 rng(45);
+    std::uniform_real_distribution<double> value(-3.0, 3.0), exponent(-300, 300);
+    std::uniform_int_distribution<size_t> pick(0, std::size(awkward) - 1);
+    std::uniform_int_distribution<int> where(0, 11), chance(0, 3);
+    for (int n = 0; n < 3000; ++n) {
+        K_Matrix4 m{};
+        const double scale = chance(rng) == 0 ? std::pow(10.0, exponent(rng)) : 1.0;
+        for (int i = 0; i < 4; ++i) {
+            for (int j = 0; j < 3; ++j)
+                m.m[i][j] = value(rng) * scale;
+        }
+        if (chance(rng) == 0) {
+            const int k = where(rng);
+            m.m[k / 3][k % 3] = awkward[pick(rng)];
+        }
+        if (chance(rng) == 0) m.m[where(rng) % 3][3] = awkward[pick(rng)];
+        m.m[3][3] = weights[n % std::size(weights)];
+        for (const Order order : kOrders) {
+            K_Matrix4Decomp expected, actual = Filled(5);
+            unsigned char failed = 0;
+            const int32_t code = OracleDecompose(m, order, &expected);
+            EXPECT_EQ(DecompositionIn(order)(&m, &actual, &failed), code) << NameOf(order);
+            const double* e = &expected.translationX;
+            const double* a = &actual.translationX;
+            for (int i = 0; i < 12; ++i) {
+                if (std::isnan(e[i]) && std::isnan(a[i])) continue;
+                EXPECT_EQ(ktest::bits(e[i]), ktest::bits(a[i]))
+                    << NameOf(order) << " w " << m.m[3][3] << " field " << i;
+            }
         }
     }
 }
@@ -704,6 +764,31 @@ TEST(Quaternion, MatrixToQuatFollowsItsBranchesBitForBit) {
         EXPECT_BITS_EQ(expected.z, q[2]);
         EXPECT_BITS_EQ(expected.w, q[3]);
         ExpectSameRotation(FromAxisAngle(ax, ay, az, a), QuatOf(q), 1e-14);
+    }
+}
+
+// Any 3x3, not only rotations: diagonals drawn from a few values so that ties, zeros of both
+// signs, infinities and NaN pick the branches, off-diagonal elements anything.
+TEST(Quaternion, MatrixToQuatPicksItsBranchOnTiesAndNonFiniteDiagonalsBitForBit) {
+    static const double diagonal[] = {0.0, -0.0, 1.0, -1.0, 0.5, -0.5, 2.0, kInf, -kInf, kNaN};
+    std::mt19937_64 rng(12);
+    std::uniform_int_distribution<size_t> pick(0, std::size(diagonal) - 1);
+    std::uniform_real_distribution<double> element(-2, 2);
+    for (int n = 0; n < 20000; ++n) {
+        K_Matrix4 m = Identity();
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j)
+                m.m[i][j] = i == j ? diagonal[pick(rng)] : element(rng);
+        }
+        if (n % 3 == 0) m.m[1][1] = m.m[0][0];
+        if (n % 5 == 0) m.m[2][2] = m.m[n % 2 == 0 ? 0 : 1][n % 2 == 0 ? 0 : 1];
+        double q[4];
+        K_Matrix4ToQuat(&m, q);
+        const Quat expected = OracleToQuat(m);
+        EXPECT_BITS_EQ(expected.x, q[0]);
+        EXPECT_BITS_EQ(expected.y, q[1]);
+        EXPECT_BITS_EQ(expected.z, q[2]);
+        EXPECT_BITS_EQ(expected.w, q[3]);
     }
 }
 

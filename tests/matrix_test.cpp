@@ -1,4 +1,5 @@
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <random>
 
@@ -416,6 +417,70 @@ TEST(NearlyEqual, RelativeAboveTheFloorAbsoluteBelowIt) {
     for (const auto& c : cases) {
         EXPECT_EQ(K::NearlyEqual(c.a, c.b), c.near) << c.a << " " << c.b;
         EXPECT_EQ(K::NearlyEqual(c.b, c.a), c.near) << c.b << " " << c.a;
+    }
+}
+
+// The test written with the larger and smaller value in hand, both negated when both are
+// negative: the form the branch-free one must answer like.
+bool OrderedNearlyEqual(double a, double b) {
+    double hi = a > b ? a : b;
+    double lo = a > b ? b : a;
+    if (hi < 0) {
+        const double negatedHi = -lo;
+        lo = -hi;
+        hi = negatedHi;
+    }
+    const double relative = hi * K::kNearlyEqualRelative;
+    const double bound = relative > K::kNearlyEqualFloor ? relative : K::kNearlyEqualFloor;
+    return bound > hi - lo;
+}
+
+TEST(NearlyEqual, AnswersLikeTheOrderedFormAtTheBoundAndOnAwkwardValues) {
+    static const double special[] = {0.0,
+                                     -0.0,
+                                     kNaN,
+                                     -kNaN,
+                                     kInf,
+                                     -kInf,
+                                     5e-324,
+                                     -5e-324,
+                                     2.2e-308,
+                                     1e-12,
+                                     -1e-12,
+                                     1.0,
+                                     -1.0,
+                                     1.7e308,
+                                     -1.7e308,
+                                     1e-300,
+                                     3.0,
+                                     -3.0,
+                                     K::kNearlyEqualFloor,
+                                     -K::kNearlyEqualFloor};
+    std::mt19937_64 rng(17);
+    std::uniform_real_distribution<double> exponent(-320.0, 308.0), unit(-1.0, 1.0);
+    std::uniform_int_distribution<int> step(-4, 4);
+    auto check = [](double a, double b) {
+        ASSERT_EQ(K::NearlyEqual(a, b), OrderedNearlyEqual(a, b)) << a << " " << b;
+        ASSERT_EQ(K::NearlyEqual(b, a), OrderedNearlyEqual(b, a)) << b << " " << a;
+    };
+    for (const double a : special) {
+        for (const double b : special)
+            check(a, b);
+    }
+    for (int n = 0; n < 400000; ++n) {
+        const double a = unit(rng) * std::pow(10.0, exponent(rng));
+        // b a few ulps either side of where the answer turns, by the relative bound, by the
+        // floor, and across zero.
+        const double relative = std::fabs(a) * K::kNearlyEqualRelative;
+        const double offsets[] = {relative, K::kNearlyEqualFloor, -relative, -K::kNearlyEqualFloor,
+                                  -2 * a,   unit(rng) * 2e-12};
+        for (const double offset : offsets) {
+            double b = a + offset;
+            for (int k = step(rng); k != 0; k += k > 0 ? -1 : 1)
+                b = std::nextafter(b, k > 0 ? kInf : -kInf);
+            check(a, b);
+        }
+        check(a, special[n % std::size(special)]);
     }
 }
 

@@ -1,4 +1,8 @@
+#include <emmintrin.h>
+
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "K/matrix.h"
 #include "frame/sites.h"
@@ -22,27 +26,37 @@ double Dot(const Row& a, const Row& b) {
     return a.x * b.x + a.y * b.y + a.z * b.z;
 }
 
+// The length of a row: the root of a sum of squares, never negative, where std::sqrt would never
+// set errno; the instruction alone spares the error path, which costs the chain a trip through
+// memory.
 double Length(const Row& a) {
-    return std::sqrt(Dot(a, a));
+    return _mm_cvtsd_f64(_mm_sqrt_sd(_mm_setzero_pd(), _mm_set_sd(Dot(a, a))));
 }
 
 // The scale of a row is its length; a row of length 0 (or NaN) is left as it is.
-double Normalize(Row& a) {
-    const double length = Length(a);
-    if (length > 0.0) {
-        const double k = 1.0 / length;
-        a = {a.x * k, a.y * k, a.z * k};
-    }
-    return length;
+Row Normalized(const Row& a, double length) {
+    if (!(length > 0.0)) return a;
+    const double k = 1.0 / length;
+    return {a.x * k, a.y * k, a.z * k};
 }
 
-// a := a - f·b.
-void SubtractMultiple(Row& a, double f, const Row& b) {
-    a = {a.x - f * b.x, a.y - f * b.y, a.z - f * b.z};
+// a - f·b.
+Row LessMultiple(const Row& a, double f, const Row& b) {
+    return {a.x - f * b.x, a.y - f * b.y, a.z - f * b.z};
 }
 
 Row Cross(const Row& a, const Row& b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+// v with its sign bit flipped where mask holds it: -v or v, without a branch on the frame's
+// handedness, which follows the data.
+double FlipSign(double v, __m128d mask) {
+    return _mm_cvtsd_f64(_mm_xor_pd(_mm_set_sd(v), mask));
+}
+
+Row FlipSign(const Row& a, __m128d mask) {
+    return {FlipSign(a.x, mask), FlipSign(a.y, mask), FlipSign(a.z, mask)};
 }
 
 double ClampUnit(double v) {
@@ -55,43 +69,41 @@ bool InGimbalBand(double v) {
     return -kGimbalBand < v && v < kGimbalBand;
 }
 
+struct Angles {
+    double x, y, z;
+};
+
 // Angles of R = Rz·Ry·Rx, R's rows being r[0], r[1], r[2].
-void ExtractXYZ(const Row (&r)[3], K_Matrix4Decomp* d) {
-    d->rotationY = std::asin(ClampUnit(r[2].x));
-    const double c = std::cos(-d->rotationY);
-    if (InGimbalBand(c)) {
-        d->rotationX = 0.0;
-        d->rotationZ = std::atan2(r[0].y, r[1].y);
-        return;
-    }
+Angles ExtractXYZ(const Row (&r)[3]) {
+    const double y = std::asin(ClampUnit(r[2].x));
+    const double c = std::cos(-y);
+    if (InGimbalBand(c)) return {0.0, y, std::atan2(r[0].y, r[1].y)};
     const double k = 1.0 / c;
-    d->rotationX = std::atan2(-(k * r[2].y), k * r[2].z);
-    d->rotationZ = std::atan2(-(k * r[1].x), k * r[0].x);
+    // Both pairs of arguments are formed before the first arc tangent: each call waits on entry
+    // for the arithmetic still in flight.
+    const double x0 = -(k * r[2].y), x1 = k * r[2].z;
+    const double z0 = -(k * r[1].x), z1 = k * r[0].x;
+    const double x = std::atan2(x0, x1);
+    return {x, y, std::atan2(z0, z1)};
 }
 
 // Angles of R = Rx·Ry·Rz.
-void ExtractZYX(const Row (&r)[3], K_Matrix4Decomp* d) {
+Angles ExtractZYX(const Row (&r)[3]) {
     const double a = std::asin(ClampUnit(r[0].z));
-    d->rotationY = -a;
     const double c = std::cos(-a);
     if (InGimbalBand(c)) {
-        d->rotationZ = 0.0;
-        if (InGimbalBand(r[2].y)) {
-            d->rotationX = 0.0;
-            if (K::NearlyEqual(r[1].y, -1.0)) d->rotationZ = kPi;
-        } else {
-            d->rotationX = -std::atan2(r[2].y, r[1].y);
-        }
-        return;
+        if (!InGimbalBand(r[2].y)) return {-std::atan2(r[2].y, r[1].y), -a, 0.0};
+        return {0.0, -a, K::NearlyEqual(r[1].y, -1.0) ? kPi : 0.0};
     }
     const double k = 1.0 / c;
-    d->rotationX = std::atan2(k * r[1].z, k * r[2].z);
-    d->rotationZ = std::atan2(k * r[0].y, k * r[0].x);
+    const double x0 = k * r[1].z, x1 = k * r[2].z;
+    const double z0 = k * r[0].y, z1 = k * r[0].x;
+    const double x = std::atan2(x0, x1);
+    return {x, -a, std::atan2(z0, z1)};
 }
 
-using Extraction = void (*)(const Row (&)[3], K_Matrix4Decomp*);
-
-int32_t Fail(unsigned char* failed) {
+int32_t Fail(K_Matrix4Decomp* d, unsigned char* failed) {
+    *d = K_Matrix4Decomp{};
     if (failed != nullptr) {
         *failed = 1;
         return K_ErrCannotDecompose;
@@ -99,42 +111,76 @@ int32_t Fail(unsigned char* failed) {
     return Kp_ReportErr(K::kSiteMatrix4, K_ErrCannotDecompose, 0);
 }
 
-int32_t Decompose(const K_Matrix4* matrix, K_Matrix4Decomp* d, unsigned char* failed,
-                  Extraction extract) {
-    const auto& m = matrix->m;
-    const double w = m[3][3];
-    *d = K_Matrix4Decomp{};
-    if (w == 0.0) return Fail(failed);
-    // A NaN in the projective column differs from 0 too, and so fails.
-    if (m[0][3] / w != 0.0 || m[1][3] / w != 0.0 || m[2][3] / w != 0.0) return Fail(failed);
+// The matrix divided by w, but for m[3][3]: rows 0 to 2 as far as the projective column, row 3
+// likewise (the translation), and the projective column.
+struct Divided {
+    Row r[3], translation, projective;
+};
 
-    d->translationX = m[3][0] / w;
-    d->translationY = m[3][1] / w;
-    d->translationZ = m[3][2] / w;
-    Row r[3];
+template <class Divide>
+[[gnu::always_inline]] inline Divided DivideBy(const K_Matrix4& matrix, Divide divide) {
+    const auto& m = matrix.m;
+    Divided d;
     for (int i = 0; i < 3; ++i)
-        r[i] = {m[i][0] / w, m[i][1] / w, m[i][2] / w};
+        d.r[i] = {divide(m[i][0]), divide(m[i][1]), divide(m[i][2])};
+    d.translation = {divide(m[3][0]), divide(m[3][1]), divide(m[3][2])};
+    d.projective = {divide(m[0][3]), divide(m[1][3]), divide(m[2][3])};
+    return d;
+}
+
+// Where w is ±2^e with |e| <= 1022, 1/w is exact and x·(1/w) is the same rounding of the same
+// number as x/w for every x (NaN, infinities, zeros and underflow included; 1/w is normal, so a
+// denormals-are-zero mode reads it the same), so the divisions become products.
+[[gnu::always_inline]] inline Divided DivideByW(const K_Matrix4& matrix, double w) {
+    const uint64_t bits = std::bit_cast<uint64_t>(w);
+    const uint64_t biased = bits >> 52 & 0x7FF;
+    if ((bits & 0xFFFFFFFFFFFFF) == 0 && biased >= 1 && biased <= 2045) {
+        const double reciprocal =
+            std::bit_cast<double>((bits & 0x8000000000000000) | (2046 - biased) << 52);
+        return DivideBy(matrix, [reciprocal](double x) { return x * reciprocal; });
+    }
+    return DivideBy(matrix, [w](double x) { return x / w; });
+}
+
+template <Angles (*Extract)(const Row (&)[3])>
+int32_t Decompose(const K_Matrix4* matrix, K_Matrix4Decomp* d, unsigned char* failed) {
+    const double w = matrix->m[3][3];
+    if (w == 0.0) return Fail(d, failed);
+    const Divided e = DivideByW(*matrix, w);
+    // A NaN in the projective column differs from 0 too, and so fails.
+    if (e.projective.x != 0.0 || e.projective.y != 0.0 || e.projective.z != 0.0)
+        return Fail(d, failed);
 
     // Gram-Schmidt in row order; the shears are the components removed along the way.
-    d->scaleX = Normalize(r[0]);
-    d->shearXY = Dot(r[0], r[1]);
-    SubtractMultiple(r[1], d->shearXY, r[0]);
-    d->scaleY = Normalize(r[1]);
-    d->shearXZ = Dot(r[0], r[2]);
-    SubtractMultiple(r[2], d->shearXZ, r[0]);
-    d->shearYZ = Dot(r[1], r[2]);
-    SubtractMultiple(r[2], d->shearYZ, r[1]);
-    d->scaleZ = Normalize(r[2]);
+    const double scaleX = Length(e.r[0]);
+    const Row r0 = Normalized(e.r[0], scaleX);
+    const double shearXY = Dot(r0, e.r[1]);
+    const Row r1Less = LessMultiple(e.r[1], shearXY, r0);
+    const double scaleY = Length(r1Less);
+    const Row r1 = Normalized(r1Less, scaleY);
+    const double shearXZ = Dot(r0, e.r[2]);
+    const Row r2Less0 = LessMultiple(e.r[2], shearXZ, r0);
+    const double shearYZ = Dot(r1, r2Less0);
+    const Row r2Less = LessMultiple(r2Less0, shearYZ, r1);
+    const double scaleZ = Length(r2Less);
+    const Row r2 = Normalized(r2Less, scaleZ);
 
     // A left-handed frame is a mirror: it goes into the scales so that the rows are a rotation.
-    if (Dot(r[2], Cross(r[0], r[1])) < 0.0) {
-        d->scaleX = -d->scaleX;
-        d->scaleY = -d->scaleY;
-        d->scaleZ = -d->scaleZ;
-        for (Row& row : r)
-            row = {-row.x, -row.y, -row.z};
-    }
-    extract(r, d);
+    const __m128d mirror = Dot(r2, Cross(r0, r1)) < 0.0 ? _mm_set_sd(-0.0) : _mm_setzero_pd();
+    const Row r[3] = {FlipSign(r0, mirror), FlipSign(r1, mirror), FlipSign(r2, mirror)};
+    const Angles angles = Extract(r);
+    *d = K_Matrix4Decomp{e.translation.x,
+                         e.translation.y,
+                         e.translation.z,
+                         FlipSign(scaleX, mirror),
+                         FlipSign(scaleY, mirror),
+                         FlipSign(scaleZ, mirror),
+                         shearXY,
+                         shearXZ,
+                         shearYZ,
+                         angles.x,
+                         angles.y,
+                         angles.z};
     return K_ErrNone;
 }
 
@@ -146,12 +192,12 @@ bool IsHalfTurn(double radians) {
 
 K_API int32_t K_DecomposeMatrix4(const K_Matrix4* matrix, K_Matrix4Decomp* decomp,
                                  unsigned char* failed) {
-    return Decompose(matrix, decomp, failed, ExtractXYZ);
+    return Decompose<ExtractXYZ>(matrix, decomp, failed);
 }
 
 K_API int32_t K_DecomposeMatrix4ZYX(const K_Matrix4* matrix, K_Matrix4Decomp* decomp,
                                     unsigned char* failed) {
-    return Decompose(matrix, decomp, failed, ExtractZYX);
+    return Decompose<ExtractZYX>(matrix, decomp, failed);
 }
 
 K_API int32_t K_Correct3DDecompFor2D(K_Matrix4Decomp* d) {

@@ -19,32 +19,45 @@ Quat Load(const double* q) {
 }  // namespace
 
 K_API int32_t K_Matrix4ToQuat(const K_Matrix4* matrix, double* quat) {
+    // Every element is read before quat is written: quat may lie inside the matrix.
     const auto& m = matrix->m;
-    Quat q;
-    const double trace = (m[0][0] + m[1][1]) + m[2][2];
+    const double m00 = m[0][0], m01 = m[0][1], m02 = m[0][2];
+    const double m10 = m[1][0], m11 = m[1][1], m12 = m[1][2];
+    const double m20 = m[2][0], m21 = m[2][1], m22 = m[2][2];
+    const double trace = (m00 + m11) + m22;
     if (trace > 0.0) {
         const double s = std::sqrt(trace + 1.0);
         const double f = 0.5 / s;
-        q.c[3] = s * 0.5;
-        q.c[0] = (m[1][2] - m[2][1]) * f;
-        q.c[1] = (m[2][0] - m[0][2]) * f;
-        q.c[2] = (m[0][1] - m[1][0]) * f;
-    } else {
-        // Build from the largest diagonal element, ties to the lower index, so that s stays
-        // large; j and k follow i cyclically.
-        int i = m[1][1] > m[0][0] ? 1 : 0;
-        if (m[2][2] > m[i][i]) i = 2;
-        const int j = (i + 1) % 3;
-        const int k = (j + 1) % 3;
-        const double s = std::sqrt((m[i][i] - (m[k][k] + m[j][j])) + 1.0);
-        const double f = 0.5 / s;
-        q.c[i] = s * 0.5;
-        q.c[3] = (m[j][k] - m[k][j]) * f;
-        q.c[j] = (m[i][j] + m[j][i]) * f;
-        q.c[k] = (m[k][i] + m[i][k]) * f;
+        quat[0] = (m12 - m21) * f;
+        quat[1] = (m20 - m02) * f;
+        quat[2] = (m01 - m10) * f;
+        quat[3] = s * 0.5;
+        return K_ErrNone;
     }
-    for (int n = 0; n < 4; ++n)
-        quat[n] = q.c[n];
+    // Build from the largest diagonal element, ties to the lower index, so that s stays large;
+    // the other two follow it cyclically.
+    if (m22 > (m11 > m00 ? m11 : m00)) {
+        const double s = std::sqrt((m22 - (m11 + m00)) + 1.0);
+        const double f = 0.5 / s;
+        quat[0] = (m20 + m02) * f;
+        quat[1] = (m12 + m21) * f;
+        quat[2] = s * 0.5;
+        quat[3] = (m01 - m10) * f;
+    } else if (m11 > m00) {
+        const double s = std::sqrt((m11 - (m00 + m22)) + 1.0);
+        const double f = 0.5 / s;
+        quat[0] = (m01 + m10) * f;
+        quat[1] = s * 0.5;
+        quat[2] = (m12 + m21) * f;
+        quat[3] = (m20 - m02) * f;
+    } else {
+        const double s = std::sqrt((m00 - (m22 + m11)) + 1.0);
+        const double f = 0.5 / s;
+        quat[0] = s * 0.5;
+        quat[1] = (m01 + m10) * f;
+        quat[2] = (m20 + m02) * f;
+        quat[3] = (m12 - m21) * f;
+    }
     return K_ErrNone;
 }
 
@@ -59,30 +72,36 @@ K_API int32_t K_QuatToMatrix4(const double* quat, K_Matrix4* matrix) {
 }
 
 K_API int32_t K_Slerp(const double* q0, const double* q1, double t, double* out) {
-    const Quat a = Load(q0);
-    const Quat b = Load(q1);
-    bool same = true;
-    for (int n = 0; n < 4; ++n)
-        same = same && K::NearlyEqual(a.c[n], b.c[n]);
-    if (same) {
+    if (K::NearlyEqual(q0[0], q1[0]) && K::NearlyEqual(q0[1], q1[1]) &&
+        K::NearlyEqual(q0[2], q1[2]) && K::NearlyEqual(q0[3], q1[3])) {
+        const Quat a = Load(q0);
         for (int n = 0; n < 4; ++n)
             out[n] = a.c[n];
         return K_ErrNone;
     }
-    const double d = ((b.c[1] * a.c[1] + b.c[0] * a.c[0]) + b.c[2] * a.c[2]) + b.c[3] * a.c[3];
+    const double d = ((q1[1] * q0[1] + q1[0] * q0[0]) + q1[2] * q0[2]) + q1[3] * q0[3];
     const double cosine = std::fabs(d);
     double w0, w1;
     if (1.0 - cosine > kLinearBand) {
+        // The reciprocal is taken after the sines: each sine first reads the floating-point
+        // control word, which waits for the arithmetic in flight, a division included.
         const double theta = std::acos(cosine);
-        const double k = 1.0 / std::sin(theta);
-        w0 = std::sin((1.0 - t) * theta) * k;
-        w1 = std::sin(theta * t) * k;
+        const double angle0 = (1.0 - t) * theta, angle1 = theta * t;
+        const double sine = std::sin(theta);
+        const double sine0 = std::sin(angle0);
+        const double sine1 = std::sin(angle1);
+        const double k = 1.0 / sine;
+        w0 = sine0 * k;
+        w1 = sine1 * k;
     } else {
         w0 = 1.0 - t;
         w1 = t;
     }
     // The quaternions q and -q are one rotation; the negated q1 is the nearer one.
     if (d < 0.0) w1 = -w1;
+    // Nothing has been written yet, so out may be q0 or q1.
+    const Quat a = Load(q0);
+    const Quat b = Load(q1);
     for (int n = 0; n < 4; ++n)
         out[n] = w1 * b.c[n] + w0 * a.c[n];
     return K_ErrNone;
