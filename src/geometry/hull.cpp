@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -184,18 +185,27 @@ constexpr size_t kDirections = 8;
 class Extremes {
 public:
     void Add(double x, double y, size_t source) {
-        const double reach[kDirections] = {-y, x - y, x, x + y, y, y - x, -x, -x - y};
-        for (size_t d = 0; d < kDirections; ++d) {
-            if (!(reach[d] <= best_[d])) {
-                best_[d] = reach[d];
-                at_[d] = source;
-            }
-        }
+        const double sum = x + y, difference = x - y;
+        Take(kLow, -y, source);
+        Take(kLowRight, difference, source);
+        Take(kRight, x, source);
+        Take(kHighRight, sum, source);
+        Take(kHigh, y, source);
+        Take(kHighLeft, -difference, source);
+        Take(kLeft, -x, source);
+        Take(kLowLeft, -sum, source);
     }
 
     size_t At(size_t d) const { return at_[d]; }
 
 private:
+    // Written without a branch: a new extreme is rare but not predictable.
+    void Take(Direction d, double reach, size_t source) {
+        const bool further = !(reach <= best_[d]);
+        best_[d] = further ? reach : best_[d];
+        at_[d] = further ? source : at_[d];
+    }
+
     // NaN until the first point, which then takes every direction (a sum that overflows to
     // -inf included).
     double best_[kDirections] = {NAN, NAN, NAN, NAN, NAN, NAN, NAN, NAN};
