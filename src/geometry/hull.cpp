@@ -111,10 +111,12 @@ bool ByKeyThenSource(const GridPoint& a, const GridPoint& b) {
     return a.key != b.key ? a.key < b.key : a.source < b.source;
 }
 
-// Sorts points[0, n) by key, equal keys in ascending source. The points arrive in ascending
-// source, so a stable sort by key suffices: least significant digit first, 10 bits at a time
-// (x and y have 30 bits each), skipping digits that all points share. Short lists are compared.
-void SortByKey(std::unique_ptr<GridPoint[]>& points, size_t n) {
+// Sorts points[0, n) by key, equal keys in ascending source; `spare` holds n points too and
+// the two may trade places. The points arrive in ascending source, so a stable sort by key
+// suffices: least significant digit first, 10 bits at a time (x and y have 30 bits each),
+// skipping digits that all points share. Short lists are compared.
+void SortByKey(std::unique_ptr<GridPoint[]>& points, std::unique_ptr<GridPoint[]>& spare,
+               size_t n) {
     constexpr size_t kCompareBelow = 256;
     if (n < kCompareBelow) {
         std::sort(points.get(), points.get() + n, ByKeyThenSource);
@@ -129,11 +131,9 @@ void SortByKey(std::unique_ptr<GridPoint[]>& points, size_t n) {
         for (size_t d = 0; d < kDigits; ++d)
             ++counts[d * kBuckets + (key >> kShifts[d] & (kBuckets - 1))];
     }
-    std::unique_ptr<GridPoint[]> spare;
     for (size_t d = 0; d < kDigits; ++d) {
         size_t* const count = &counts[d * kBuckets];
         if (count[points[0].key >> kShifts[d] & (kBuckets - 1)] == n) continue;
-        if (!spare) spare.reset(new GridPoint[n]);
         size_t start = 0;
         for (size_t b = 0; b < kBuckets; ++b) {
             const size_t c = count[b];
@@ -148,32 +148,36 @@ void SortByKey(std::unique_ptr<GridPoint[]>& points, size_t n) {
     }
 }
 
-// The hull of sorted[0, n) (n ≥ 2, sorted by key, then source) by the monotone chain: the
-// strictly convex vertices counterclockwise from the lowest, then leftmost point, each the
-// earliest point on its grid position. Points on one line give the two ends; identical points
-// give the first two. Repeated positions are squeezed out of `sorted` on the way.
-std::vector<GridPoint> ChainOf(GridPoint* sorted, size_t n) {
-    if (sorted[0].key == sorted[n - 1].key) return {sorted[0], sorted[1]};
+// The hull of sorted[0, n) (n ≥ 2, sorted by key, then source) by the monotone chain, written to
+// chain[0, n] and its vertex count returned: the strictly convex vertices counterclockwise from
+// the lowest, then leftmost point, each the earliest point on its grid position. Points on one
+// line give the two ends; identical points give the first two. Repeated positions are squeezed
+// out of `sorted` on the way.
+size_t ChainOf(GridPoint* sorted, size_t n, GridPoint* chain) {
+    if (sorted[0].key == sorted[n - 1].key) {
+        chain[0] = sorted[0];
+        chain[1] = sorted[1];
+        return 2;
+    }
     size_t m = 1;
     for (size_t i = 1; i < n; ++i) {
         if (sorted[i].key != sorted[m - 1].key) sorted[m++] = sorted[i];
     }
-    std::vector<GridPoint> chain;
-    chain.reserve(m + 1);
+    // At most every point once, and the first again at the end: m + 1 ≤ n + 1.
+    size_t top = 0;
     for (size_t i = 0; i < m; ++i) {
-        while (chain.size() >= 2 && Turn(chain[chain.size() - 2], chain.back(), sorted[i]) <= 0)
-            chain.pop_back();
-        chain.push_back(sorted[i]);
+        while (top >= 2 && Turn(chain[top - 2], chain[top - 1], sorted[i]) <= 0)
+            --top;
+        chain[top++] = sorted[i];
     }
     // Back along the other side; the first side's points stay below `other`.
-    const size_t other = chain.size() + 1;
+    const size_t other = top + 1;
     for (size_t i = m - 1; i-- > 0;) {
-        while (chain.size() >= other && Turn(chain[chain.size() - 2], chain.back(), sorted[i]) <= 0)
-            chain.pop_back();
-        chain.push_back(sorted[i]);
+        while (top >= other && Turn(chain[top - 2], chain[top - 1], sorted[i]) <= 0)
+            --top;
+        chain[top++] = sorted[i];
     }
-    chain.pop_back();  // the first point, reached again
-    return chain;
+    return top - 1;  // less the first point, reached again
 }
 
 // The directions, counterclockwise, in which input points are picked as corners of the interior.
@@ -227,11 +231,12 @@ public:
         GridPoint sorted[kDirections];
         std::copy(corners, corners + kDirections, sorted);
         std::sort(sorted, sorted + kDirections, ByKeyThenSource);
-        const std::vector<GridPoint> polygon = ChainOf(sorted, kDirections);
-        if (polygon.size() < 3) return;
-        for (size_t i = 0; i < polygon.size(); ++i) {
+        GridPoint polygon[kDirections + 1];
+        const size_t vertices = ChainOf(sorted, kDirections, polygon);
+        if (vertices < 3) return;
+        for (size_t i = 0; i < vertices; ++i) {
             const GridPoint& a = polygon[i];
-            const GridPoint& b = polygon[(i + 1) % polygon.size()];
+            const GridPoint& b = polygon[(i + 1) % vertices];
             edges_[edgeCount_++] = {a.X(), a.Y(), b.X() - a.X(), b.Y() - a.Y()};
         }
 
@@ -322,7 +327,9 @@ void K_ComputeConvexHull(Range first, Range last, Out& hull) {
     size_t outside = 0;
     for (Range it = first; it != last; ++it)
         outside += !interior.HoldsUnsnapped(X(*it), Y(*it));
-    std::unique_ptr<GridPoint[]> kept(new GridPoint[outside]);
+    // One more than the points left, so that either list can take the chain after the sort.
+    std::unique_ptr<GridPoint[]> kept(new GridPoint[outside + 1]);
+    std::unique_ptr<GridPoint[]> spare(new GridPoint[outside + 1]);
     size_t n = 0;
     for (Range it = first; it != last; ++it) {
         const double x = X(*it), y = Y(*it);
@@ -331,14 +338,15 @@ void K_ComputeConvexHull(Range first, Range last, Out& hull) {
         if (interior.Holds(sx, sy)) continue;
         kept[n++] = {KeyOf(sx, sy), static_cast<size_t>(it - first)};
     }
-    SortByKey(kept, n);
-    const std::vector<GridPoint> vertices = ChainOf(kept.get(), n);
+    SortByKey(kept, spare, n);
+    const size_t vertices = ChainOf(kept.get(), n, spare.get());
     kept.reset();
 
     // Built apart from `hull` and swapped in last, so that a range lying in `hull` is read whole.
     result.clear();
-    result.reserve(vertices.size());
-    for (const GridPoint& v : vertices) {
+    result.reserve(vertices);
+    for (size_t i = 0; i < vertices; ++i) {
+        const GridPoint& v = spare[i];
         Point p = first[static_cast<ptrdiff_t>(v.source)];
         p.x = static_cast<decltype(p.x)>(gx.Place(static_cast<int32_t>(v.X())));
         p.y = static_cast<decltype(p.y)>(gy.Place(static_cast<int32_t>(v.Y())));
