@@ -143,9 +143,11 @@ void K_PolyPolyClip2D(const Polygon* clip, const Polygon* subject, Polygon* resu
     // The inputs are only read, and *result is written last: it may be either of them.
     const Vertex* c = clip->data();
     const bool reversed = RunsTheOtherWay(c, edges);
-    // A convex subject gains at most one vertex per clip edge; sized for that, neither working
-    // buffer grows while the edges are walked.
-    Buffer one(subject->size() + edges), other(subject->size() + edges);
+    // A convex subject gains at most one vertex per clip edge, and a pass makes room for its
+    // two crossings before it counts the vertices it drops: sized for that, neither working
+    // buffer grows while a convex subject is clipped.
+    const size_t room = subject->size() + edges + 1;
+    Buffer one(room), other(room);
     const Vertex* current = subject->data();
     size_t count = subject->size();
     for (size_t e = 0; e < edges; ++e) {
