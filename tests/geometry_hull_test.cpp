@@ -368,6 +368,251 @@ TYPED_TEST(ConvexHull, MatchesAnExactHullOfTheSameGridPoints) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Against the Graham scan the hull was first built on, kept here as the reference: it sorts every
+// grid point by angle around the pivot. The hull now drops the points inside a polygon of
+// extreme points first and sorts the rest by position, and must give the same bytes.
+
+namespace graham {
+
+struct Snapped {
+    int32_t x, y;
+    size_t source;
+};
+
+class Axis {
+public:
+    Axis(double min, double max) : min_(min), max_(max) {
+        scale_ = std::isfinite(max - min) ? 1.0 : 0.5;
+        origin_ = min * scale_;
+        step_ = (max * scale_ - origin_) * 0x1p-29;
+    }
+    int32_t snap(double v) const {
+        if (!(step_ > 0)) return 0;
+        const double q = (v * scale_ - origin_) / step_ + 0.5;
+        if (!(q < (1 << 29))) return 1 << 29;
+        if (!(q >= 0)) return 0;
+        return static_cast<int32_t>(q);
+    }
+    double place(int32_t g) const {
+        const double v = g * step_ + origin_;
+        if (scale_ == 1.0) return v;
+        return std::clamp(v / scale_, min_, max_);
+    }
+
+private:
+    double min_, max_, scale_, origin_, step_;
+};
+
+int64_t cross(int64_t ax, int64_t ay, int64_t bx, int64_t by) {
+    return ax * by - ay * bx;
+}
+
+int64_t turn(const Snapped& a, const Snapped& b, const Snapped& c) {
+    return cross(int64_t{b.x} - a.x, int64_t{b.y} - a.y, int64_t{c.x} - b.x, int64_t{c.y} - b.y);
+}
+
+std::vector<Snapped> scan(std::vector<Snapped>& grid) {
+    std::iter_swap(grid.begin(), std::min_element(grid.begin(), grid.end(), [](auto& a, auto& b) {
+                       return a.y != b.y ? a.y < b.y : a.x < b.x;
+                   }));
+    const Snapped p = grid.front();
+    const auto collinear = [&](const Snapped& a, const Snapped& b) {
+        return cross(int64_t{a.x} - p.x, int64_t{a.y} - p.y, int64_t{b.x} - p.x,
+                     int64_t{b.y} - p.y) == 0;
+    };
+    std::sort(grid.begin() + 1, grid.end(), [&](const Snapped& a, const Snapped& b) {
+        const int64_t ax = int64_t{a.x} - p.x, ay = int64_t{a.y} - p.y;
+        const int64_t bx = int64_t{b.x} - p.x, by = int64_t{b.y} - p.y;
+        const bool aOnPivot = ax == 0 && ay == 0;
+        const bool bOnPivot = bx == 0 && by == 0;
+        if (aOnPivot != bOnPivot) return bOnPivot;
+        if (!aOnPivot) {
+            const int64_t c = cross(ax, ay, bx, by);
+            if (c != 0) return c > 0;
+            const int64_t da = ax * ax + ay * ay, db = bx * bx + by * by;
+            if (da != db) return da > db;
+        }
+        return a.source < b.source;
+    });
+    std::vector<Snapped> rays;
+    for (auto it = grid.begin() + 1; it != grid.end(); ++it) {
+        if (rays.empty() || !collinear(rays.back(), *it)) rays.push_back(*it);
+    }
+    std::vector<Snapped> stack{p};
+    for (const Snapped& s : rays) {
+        while (stack.size() > 2 && turn(stack[stack.size() - 2], stack.back(), s) <= 0)
+            stack.pop_back();
+        stack.push_back(s);
+    }
+    return stack;
+}
+
+template <class Range, class P>
+std::vector<P> hull(Range first, Range last) {
+    const auto x = [](const P& p) { return static_cast<double>(p.x); };
+    const auto y = [](const P& p) { return static_cast<double>(p.y); };
+    const auto finite = [&](const P& p) { return std::isfinite(x(p)) && std::isfinite(y(p)); };
+    std::vector<P> kept;
+    double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
+    for (Range it = first; it < last; ++it) {
+        if (!finite(*it)) continue;
+        if (kept.empty()) {
+            xmin = xmax = x(*it);
+            ymin = ymax = y(*it);
+        } else {
+            xmin = x(*it) > xmin ? xmin : x(*it);
+            xmax = xmax > x(*it) ? xmax : x(*it);
+            ymin = y(*it) > ymin ? ymin : y(*it);
+            ymax = ymax > y(*it) ? ymax : y(*it);
+        }
+        kept.push_back(*it);
+    }
+    if (kept.size() < 4) return kept;
+    const Axis gx(xmin, xmax), gy(ymin, ymax);
+    std::vector<Snapped> grid;
+    for (Range it = first; it < last; ++it) {
+        if (finite(*it))
+            grid.push_back({gx.snap(x(*it)), gy.snap(y(*it)), static_cast<size_t>(it - first)});
+    }
+    std::vector<P> out;
+    for (const Snapped& v : scan(grid)) {
+        P p = first[static_cast<ptrdiff_t>(v.source)];
+        p.x = static_cast<decltype(p.x)>(gx.place(v.x));
+        p.y = static_cast<decltype(p.y)>(gy.place(v.y));
+        out.push_back(p);
+    }
+    return out;
+}
+
+}  // namespace graham
+
+// Point clouds of the shapes that stress the drop and the sort: spread, clustered, on an integer
+// lattice (repeated and collinear points), few positions, on a line, on a circle (nothing to
+// drop), on a square's outline, flat boxes, tiny and huge extents, sums past the largest double,
+// with non-finite points mixed in.
+enum Cloud {
+    kSpread,
+    kClusters,
+    kLattice,
+    kFewPositions,
+    kLine,
+    kCircle,
+    kSquareOutline,
+    kFlatBox,
+    kTinyExtent,
+    kHugeExtent,
+    kWiderThanDoubles,
+    kSumsOverflow,
+    kSpreadWithNonFinite,
+    kClouds
+};
+
+std::vector<XY> cloud(Cloud kind, size_t n, std::mt19937_64& rng) {
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    std::normal_distribution<double> normal;
+    std::vector<XY> xy(n);
+    const double shift = unit(rng) * 1000;
+    switch (kind) {
+        case kSpread:
+            for (XY& p : xy)
+                p = {shift + 500 * unit(rng), 500 * unit(rng)};
+            break;
+        case kClusters: {
+            XY centres[5];
+            for (XY& c : centres)
+                c = {100 * unit(rng), 100 * unit(rng)};
+            for (XY& p : xy) {
+                const XY& c = centres[rng() % 5];
+                p = {c.x + normal(rng), c.y + 3 * normal(rng)};
+            }
+            break;
+        }
+        case kLattice:
+            for (XY& p : xy)
+                p = {double(rng() % 21) - 10, double(rng() % 13)};
+            break;
+        case kFewPositions:
+            for (XY& p : xy)
+                p = {double(rng() % 3) * 0.5, double(rng() % 2) * 0.25 - 7};
+            break;
+        case kLine: {
+            const double a = unit(rng), b = unit(rng);
+            for (XY& p : xy) {
+                const double t = double(rng() % 1000);
+                p = {a * t + shift, b * t};
+            }
+            break;
+        }
+        case kCircle:
+            for (XY& p : xy) {
+                const double angle = 3.141592653589793 * unit(rng);
+                p = {shift + 1000 * std::cos(angle), 1000 * std::sin(angle)};
+            }
+            break;
+        case kSquareOutline:
+            for (XY& p : xy) {
+                const double t = double(rng() % 64) / 64;
+                const XY onSide[4] = {{t, 0}, {1, t}, {1 - t, 1}, {0, 1 - t}};
+                p = onSide[rng() % 4];
+                if (rng() % 4 == 0) p = {0.25 + 0.5 * t, 0.5};  // and some inside
+            }
+            break;
+        case kFlatBox:
+            for (XY& p : xy)
+                p = {1e6 * unit(rng), 1e-3 * unit(rng)};
+            break;
+        case kTinyExtent:
+            for (XY& p : xy)
+                p = {1 + 1e-12 * unit(rng), -3 + 0x1p-60 * double(rng() % 1024)};
+            break;
+        case kHugeExtent:
+            for (XY& p : xy)
+                p = {1e300 * unit(rng), 1e-300 * unit(rng)};
+            break;
+        case kWiderThanDoubles:
+            for (XY& p : xy)
+                p = {DBL_MAX * unit(rng), DBL_MAX * unit(rng)};
+            break;
+        case kSumsOverflow:  // x + y is +inf for every point; the first is not finite
+            for (XY& p : xy)
+                p = {DBL_MAX * (0.75 + 0.25 * unit(rng)), DBL_MAX * (0.75 + 0.25 * unit(rng))};
+            xy[0] = {kNaN, 1};
+            break;
+        case kSpreadWithNonFinite:
+            for (XY& p : xy) {
+                p = {500 * unit(rng), 500 * unit(rng)};
+                if (rng() % 50 == 0) p.x = kNaN;
+                if (rng() % 50 == 0) p.y = rng() % 2 ? kInf : -kInf;
+            }
+            break;
+        case kClouds:
+            break;
+    }
+    return xy;
+}
+
+TYPED_TEST(ConvexHull, SameBytesAsTheGrahamScanOnManyClouds) {
+    using P = typename TypeParam::Point;
+    std::mt19937_64 rng(171);
+    const size_t sizes[] = {4, 5, 9, 40, 255, 256, 700, 3000, 20000};
+    for (int kind = 0; kind < kClouds; ++kind) {
+        for (size_t n : sizes) {
+            std::vector<P> input;
+            for (const XY& p : cloud(Cloud(kind), n, rng))
+                input.push_back(make<P>(p.x, p.y, double(input.size()), -double(input.size())));
+            const std::vector<P> expected =
+                graham::hull<const P*, P>(input.data(), input.data() + input.size());
+            const std::vector<P> hull = TypeParam::hullOf(input);
+            ASSERT_EQ(hull.size(), expected.size()) << "cloud " << kind << ", " << n << " points";
+            for (size_t i = 0; i < hull.size(); ++i) {
+                ASSERT_TRUE(ktest::sameBytes(hull[i], expected[i]))
+                    << "cloud " << kind << ", " << n << " points, vertex " << i;
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
 // Convexity.
 
 template <class P>

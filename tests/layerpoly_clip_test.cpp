@@ -265,6 +265,158 @@ TEST(PolyPolyClip2D, AreaMatchesAnIndependentConvexClipOnRandomPolygons) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Against the first implementation, kept here as the reference: it copied both inputs, reversed
+// the clip copy when needed and appended to vectors. The clip now reads the inputs in place and
+// writes into its own buffers, and must give the same bytes.
+
+namespace first {
+
+struct Line {
+    double a, b, c;
+};
+
+Line lineOf(const Vertex& p, const Vertex& q) {
+    const double dy = q.y - p.y;
+    const double dx = q.x - p.x;
+    return Line{-dy, dx, p.x * dy - p.y * dx};
+}
+
+double value(const Line& l, double x, double y) {
+    return (x * l.a + y * l.b) + l.c;
+}
+
+Vertex crossing(const Vertex& prev, double pv, const Vertex& cur, double cv, const Line& l) {
+    const double dx = cur.x - prev.x;
+    const double dy = cur.y - prev.y;
+    const double c2 = prev.x * dy - prev.y * dx;
+    const double det = (-dy) * l.b - dx * l.a;
+    const double nx = l.b * c2 - dx * l.c;
+    const double ny = l.a * c2 - (-dy) * l.c;
+    const double t = pv / (pv - cv);
+    Vertex v(nx, ny, prev.z + (cur.z - prev.z) * t, prev.w + (cur.w - prev.w) * t);
+    if (!(-1e-12 < det && det < 1e-12)) {
+        const double r = 1.0 / det;
+        v.x = -(nx * r);
+        v.y = ny * r;
+    }
+    return v;
+}
+
+Polygon clip(Polygon edges, Polygon current) {
+    if (edges.size() < 3) return {};
+    double sumX = 0.0, sumY = 0.0;
+    for (const Vertex& v : edges) {
+        sumX += v.x;
+        sumY += v.y;
+    }
+    const double n = static_cast<double>(edges.size());
+    if (!(value(lineOf(edges[0], edges[1]), sumX / n, sumY / n) < -1e-6))
+        std::reverse(edges.begin(), edges.end());
+    const Vertex* p = &edges.back();
+    for (const Vertex& q : edges) {
+        const Line l = lineOf(*p, q);
+        Polygon kept;
+        if (current.size() >= 3) {
+            const Vertex* prev = &current.back();
+            double pv = value(l, prev->x, prev->y);
+            for (const Vertex& cur : current) {
+                const double cv = value(l, cur.x, cur.y);
+                const bool prevInside = pv < -1e-6, curInside = cv < -1e-6;
+                if (curInside != prevInside) {
+                    const Vertex& out = curInside ? *prev : cur;
+                    kept.push_back((curInside ? pv : cv) <= 0.0 ? out
+                                                                : crossing(*prev, pv, cur, cv, l));
+                }
+                if (curInside) kept.push_back(cur);
+                prev = &cur;
+                pv = cv;
+            }
+        }
+        current = kept;
+        p = &q;
+    }
+    return current;
+}
+
+}  // namespace first
+
+// Subjects that cross the clip lines often, so that buffers must grow: zigzags and stars of many
+// spikes, with points on and within the margin of the clip lines, repeated vertices and
+// non-finite coordinates mixed in; clip polygons convex in either winding, non-convex, with
+// repeated vertices, or tiny.
+Polygon randomSubject(std::mt19937_64& rng, int kind, size_t n) {
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    Polygon polygon;
+    for (size_t i = 0; i < n; ++i) {
+        const double angle = 2 * M_PI * double(i) / double(n);
+        double r = kind == 0 ? 4 : kind == 1 ? 1 + 5 * (i % 2) : 3 + 3 * unit(rng);
+        const double tag = double(i);
+        Vertex v(r * std::cos(angle), r * std::sin(angle), tag, -tag);
+        if (kind == 3) v = Vertex(double(i % 7) - 3, double((i * 3) % 5) - 2, tag, -tag);
+        if (kind == 4 && i % 9 == 0) v.x = i % 2 ? kNaN : kInf;
+        if (kind == 5 && i % 4 == 0) v.y = 1e-7 * unit(rng);  // at the margin of y = 0
+        polygon.push_back(v);
+        if (kind == 5 && i % 5 == 0) polygon.push_back(v);
+    }
+    return polygon;
+}
+
+Polygon randomClip(std::mt19937_64& rng, int kind) {
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    switch (kind) {
+        case 0:
+            return RandomConvex(rng, 8);
+        case 1:
+            return Reversed(RandomConvex(rng, 5));
+        case 2:
+            return RandomStar(rng, 7);  // often not convex
+        case 3: {
+            Polygon square = Tagged({{-2, 0}, {2, 0}, {2, 3}, {-2, 3}}, 0);
+            square.insert(square.begin() + 2, square[1]);
+            return square;
+        }
+        default: {
+            Polygon tiny = RandomConvex(rng, 4);
+            for (Vertex& v : tiny) {
+                v.x = 1 + 1e-9 * v.x;
+                v.y = 1e-9 * v.y;
+            }
+            return tiny;
+        }
+    }
+}
+
+// Bit for bit, except that any NaN matches any NaN: which operand's NaN an operation passes on
+// depends on the order the compiler gives commutative operands.
+void ExpectSameVerticesUpToNaNs(const Polygon& expected, const Polygon& actual) {
+    ASSERT_EQ(expected.size(), actual.size());
+    const auto same = [](double a, double b) {
+        return ktest::bits(a) == ktest::bits(b) || (std::isnan(a) && std::isnan(b));
+    };
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const Vertex& e = expected[i];
+        const Vertex& a = actual[i];
+        EXPECT_TRUE(same(e.x, a.x) && same(e.y, a.y) && same(e.z, a.z) && same(e.w, a.w))
+            << "vertex " << i << ": (" << a.x << ", " << a.y << ", " << a.z << ", " << a.w << ")";
+    }
+}
+
+TEST(PolyPolyClip2D, SameBytesAsTheFirstImplementation) {
+    std::mt19937_64 rng(1717);
+    const size_t sizes[] = {3, 4, 17, 200, 2000};
+    for (int trial = 0; trial < 400; ++trial) {
+        const Polygon clip = randomClip(rng, trial % 5);
+        const Polygon subject = randomSubject(rng, (trial / 5) % 6, sizes[rng() % 5]);
+        const Polygon expected = first::clip(clip, subject);
+        ExpectSameVerticesUpToNaNs(expected, Clip(clip, subject));
+        Polygon aliased = subject;
+        K_PolyPolyClip2D(&clip, &aliased, &aliased);
+        ExpectSameVerticesUpToNaNs(expected, aliased);
+        if (HasFailure()) FAIL() << "trial " << trial;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
 // Signed area.
 
 struct AreaCase {

@@ -216,9 +216,11 @@ K_CPP_API double K_VecToAngle(const K_Vector2d& v);
 //   the grid positions (within half a step of the input, up to rounding; narrowed to float for
 //   the framework point); the other components (z, w) are those of the input point the vertex
 //   came from, the earliest in input order among those on the same grid position.
-// O(n log n) time, O(n) working memory from the standard allocator; std::bad_alloc and
-// std::length_error pass to the caller with hull in a valid but unspecified state. The range may
-// lie in hull itself. Nothing is reported.
+// Points strictly inside the polygon of a few extreme input points cannot be vertices and are
+// dropped first; the rest are sorted by grid position in linear time. Working memory from the
+// standard allocator: 32 bytes per point left while sorting, none per dropped point;
+// std::bad_alloc and std::length_error pass to the caller with hull in a valid but unspecified
+// state. The range may lie in hull itself. Nothing is reported.
 template <class Range, class Out>
 void K_ComputeConvexHull(Range first, Range last, Out& hull);
 

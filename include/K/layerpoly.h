@@ -58,9 +58,9 @@ K_API double K_SignedPolygonArea2D(const K_Vector2d* points, int32_t count);
 //   included (the zero-length edge has every point outside). A non-convex clip polygon gives the
 //   intersection of its edges' half-planes.
 //
-// The inputs are copied first, so *result may be the same vector as *clip or *subject. On an
-// allocation failure std::bad_alloc propagates and *result is unchanged. The pointers are not
-// checked for null.
+// The inputs are only read, and *result is written last, so it may be the same vector as *clip
+// or *subject. On an allocation failure std::bad_alloc propagates and *result is unchanged. The
+// pointers are not checked for null.
 K_CPP_API void K_PolyPolyClip2D(const std::vector<K_Vector4T<double>>* clip,
                                 const std::vector<K_Vector4T<double>>* subject,
                                 std::vector<K_Vector4T<double>>* result);

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstddef>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -33,28 +34,28 @@ double EdgeValue(const EdgeLine& line, double x, double y) {
     return (x * line.a + y * line.b) + line.c;
 }
 
-// Orients the clip polygon so that the interior of a convex one is inside every edge: reversed
-// when its centroid is not strictly inside the first edge.
-void Orient(Polygon& clip) {
+// Reversed when the centroid of the clip polygon is not strictly inside its first edge, so that
+// the interior of a convex clip polygon is inside every edge.
+bool RunsTheOtherWay(const Vertex* clip, size_t count) {
     double sumX = 0.0;
     double sumY = 0.0;
-    for (const Vertex& v : clip) {
-        sumX += v.x;
-        sumY += v.y;
+    for (size_t i = 0; i < count; ++i) {
+        sumX += clip[i].x;
+        sumY += clip[i].y;
     }
-    const double n = static_cast<double>(clip.size());
+    const double n = static_cast<double>(count);
     const EdgeLine first = LineOf(clip[0], clip[1]);
-    if (!(EdgeValue(first, sumX / n, sumY / n) < kInsideMargin)) {
-        std::reverse(clip.begin(), clip.end());
-    }
+    return !(EdgeValue(first, sumX / n, sumY / n) < kInsideMargin);
 }
 
 // Where the line through prev and cur (taken in that direction) meets the clip line. z and w are
 // interpolated at the parameter t where the edge value along that line is 0, the place whose x
 // and y the crossing gets. The two values differ (one is inside the margin, the other not), so
-// t has a nonzero denominator.
-Vertex Crossing(const Vertex& prev, double prevValue, const Vertex& cur, double curValue,
-                const EdgeLine& line) {
+// t has a nonzero denominator. Inlined, so that the clipping loop keeps its values in registers
+// across it.
+[[gnu::always_inline]] inline Vertex Crossing(const Vertex& prev, double prevValue,
+                                              const Vertex& cur, double curValue,
+                                              const EdgeLine line) {
     const double dx = cur.x - prev.x;
     const double dy = cur.y - prev.y;
     const double c2 = prev.x * dy - prev.y * dx;
@@ -71,27 +72,62 @@ Vertex Crossing(const Vertex& prev, double prevValue, const Vertex& cur, double 
     return crossing;
 }
 
-// The part of `subject` inside the edge line, appended to `kept` (which the caller empties).
-void ClipToHalfPlane(const Polygon& subject, const EdgeLine& line, Polygon& kept) {
-    if (subject.size() < 3) return;
-    const Vertex* prev = &subject.back();
-    double prevValue = EdgeValue(line, prev->x, prev->y);
-    for (const Vertex& cur : subject) {
-        const double curValue = EdgeValue(line, cur.x, cur.y);
-        const bool prevInside = prevValue < kInsideMargin;
+// Vertices of a working polygon: storage that is written without being cleared first.
+struct Buffer {
+    std::unique_ptr<Vertex[]> data;
+    size_t capacity = 0;
+
+    explicit Buffer(size_t n) : data(new Vertex[n]), capacity(n) {}
+
+    // Room for n vertices, the first `keep` kept. Rare, so kept out of the clipping loop.
+    [[gnu::noinline]] void Grow(size_t n, size_t keep) {
+        const size_t grown = std::max(n, capacity + capacity / 2);
+        std::unique_ptr<Vertex[]> more(new Vertex[grown]);
+        std::copy(data.get(), data.get() + keep, more.get());
+        data = std::move(more);
+        capacity = grown;
+    }
+};
+
+// The part of in[0, n) inside the edge line, written to `out`; returns its vertex count. Every
+// vertex is copied to the next free place, which only an inside vertex then keeps, so that the
+// only branch that depends on the data is taken at the crossings. The line is taken by value:
+// held in registers, it is not read again after each store. Not inlined into the walk over the
+// clip edges, whose values would take the registers of this loop.
+[[gnu::noinline]] size_t ClipToHalfPlane(const Vertex* in, size_t n, const EdgeLine line,
+                                         Buffer& out) {
+    if (n < 3) return 0;
+    // Until a crossing, no more vertices are written than read; each crossing adds one.
+    size_t room = n;
+    if (room > out.capacity) out.Grow(room, 0);
+    Vertex* kept = out.data.get();
+    size_t k = 0;
+    size_t prev = n - 1;
+    double prevValue = EdgeValue(line, in[prev].x, in[prev].y);
+    bool prevInside = prevValue < kInsideMargin;
+    for (size_t i = 0; i < n; ++i) {
+        const double curValue = EdgeValue(line, in[i].x, in[i].y);
         const bool curInside = curValue < kInsideMargin;
         if (curInside != prevInside) {
+            if (++room > out.capacity) {
+                out.Grow(room, k);
+                kept = out.data.get();
+            }
             // The vertex that is not inside may still lie on the inner side, within the margin:
             // the two lines then meet beyond it, as far out as the two values are close. It
             // counts as on the clip line, so it stands in for the crossing itself.
-            const Vertex& out = curInside ? *prev : cur;
-            const double outValue = curInside ? prevValue : curValue;
-            kept.push_back(outValue <= 0.0 ? out : Crossing(*prev, prevValue, cur, curValue, line));
+            const Vertex& outer = curInside ? in[prev] : in[i];
+            const double outerValue = curInside ? prevValue : curValue;
+            kept[k++] =
+                outerValue <= 0.0 ? outer : Crossing(in[prev], prevValue, in[i], curValue, line);
         }
-        if (curInside) kept.push_back(cur);
-        prev = &cur;
+        kept[k] = in[i];
+        k += curInside;
+        prev = i;
         prevValue = curValue;
+        prevInside = curInside;
     }
+    return k;
 }
 
 }  // namespace
@@ -99,28 +135,31 @@ void ClipToHalfPlane(const Polygon& subject, const EdgeLine& line, Polygon& kept
 void K_PolyPolyClip2D(const Polygon* clip, const Polygon* subject, Polygon* result) {
     // Fewer than three vertices bound no region: none or one has no edge to orient by, and the
     // two edges of two vertices face each other.
-    if (clip->size() < 3) {
+    const size_t edges = clip->size();
+    if (edges < 3) {
         result->clear();
         return;
     }
-    Polygon edges(*clip);
-    Polygon kept;
-    // A convex subject gains at most one vertex per clip edge; sized for that, neither working
-    // buffer grows while the edges are walked.
-    kept.reserve(subject->size() + edges.size());
-    Polygon current;
-    current.reserve(subject->size() + edges.size());
-    current.assign(subject->begin(), subject->end());
-    Orient(edges);
-
-    const Vertex* p = &edges.back();
-    for (const Vertex& q : edges) {
-        kept.clear();
-        ClipToHalfPlane(current, LineOf(*p, q), kept);
-        std::swap(current, kept);
-        p = &q;
+    // The inputs are only read, and *result is written last: it may be either of them.
+    const Vertex* c = clip->data();
+    const bool reversed = RunsTheOtherWay(c, edges);
+    // A convex subject gains at most one vertex per clip edge, and a pass makes room for its
+    // two crossings before it counts the vertices it drops: sized for that, neither working
+    // buffer grows while a convex subject is clipped.
+    const size_t room = subject->size() + edges + 1;
+    Buffer one(room), other(room);
+    const Vertex* current = subject->data();
+    size_t count = subject->size();
+    for (size_t e = 0; e < edges; ++e) {
+        // Edge e runs from the vertex before the e-th to the e-th, in the oriented order; the
+        // first is the closing edge.
+        const Vertex& p = reversed ? c[(edges - e) % edges] : c[(e + edges - 1) % edges];
+        const Vertex& q = reversed ? c[edges - 1 - e] : c[e];
+        Buffer& out = current == one.data.get() ? other : one;
+        count = ClipToHalfPlane(current, count, LineOf(p, q), out);
+        current = out.data.get();
     }
-    *result = std::move(current);
+    result->assign(current, current + count);
 }
 
 double K_SignedPolygonArea2D(const K_Vector2d* points, int32_t count) {
