@@ -6,6 +6,7 @@
 #include "frame/reports.h"
 #include "frame/sites.h"
 #include "frame/use_avx2.h"
+#include "matrix/matrix4_steps.h"
 #include "matrix/matrix4_wide.h"
 #include "matrix/report_inverse.h"
 #include "scalar/zero_band.h"
@@ -61,14 +62,7 @@ K_API int32_t K_ConcatMatrix4(const K_Matrix4* a, const K_Matrix4* b, K_Matrix4*
         K::ConcatMatrix4Wide(*a, *b, result);
         return K_ErrNone;
     }
-    K_Matrix4 product;
-    for (int i = 0; i < 4; ++i) {
-        for (int j = 0; j < 4; ++j) {
-            product.m[i][j] = a->m[i][0] * b->m[0][j] + a->m[i][1] * b->m[1][j] +
-                              a->m[i][2] * b->m[2][j] + a->m[i][3] * b->m[3][j];
-        }
-    }
-    *result = product;
+    *result = K::Matrix4Product(*a, *b);
     return K_ErrNone;
 }
 

@@ -70,17 +70,8 @@ K_WIDE inline WideRows Transpose(const WideRows& v) {
 }  // namespace
 
 K_WIDE void ConcatMatrix4Wide(const K_Matrix4& a, const K_Matrix4& b, K_Matrix4* result) {
-    const WideRows rb = LoadWideRows(b);
-    WideRows p;
-    for (int i = 0; i < 4; ++i) {
-        const double* ai = a.m[i];
-        __m256d s = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(ai[0]), rb.r[0]),
-                                  _mm256_mul_pd(_mm256_set1_pd(ai[1]), rb.r[1]));
-        s = _mm256_add_pd(s, _mm256_mul_pd(_mm256_set1_pd(ai[2]), rb.r[2]));
-        p.r[i] = _mm256_add_pd(s, _mm256_mul_pd(_mm256_set1_pd(ai[3]), rb.r[3]));
-    }
-    // Stored only now: the result may be a or b.
-    StoreRows(p, result);
+    // Stored only after both are read: the result may be a or b.
+    StoreRows(RowsTimesRows(a, LoadWideRows(b)), result);
 }
 
 K_WIDE double Matrix4DeterminantWide(const K_Matrix4& matrix) {
