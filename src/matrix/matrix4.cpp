@@ -2,6 +2,7 @@
 
 #include "K/matrix.h"
 #include "K/transform.h"
+#include "frame/chosen_form.h"
 #include "frame/messages.h"
 #include "frame/reports.h"
 #include "frame/sites.h"
@@ -41,6 +42,47 @@ double Determinant(const double (&m)[4][4], const double (&minors)[4][4]) {
            m[0][3] * minors[0][3];
 }
 
+double DeterminantBaseline(const K_Matrix4& matrix) {
+    double minors[4][4] = {};
+#pragma GCC unroll 4
+    for (int c = 0; c < 4; ++c)
+        minors[0][c] = MinorOf(matrix.m, 0, c);
+    return Determinant(matrix.m, minors);
+}
+
+// The adjugate divided by the determinant into *result, or, when |determinant| < singularBound,
+// the adjugate itself; returns whether it divided. Everything is read before result is written.
+bool InverseBaseline(const K_Matrix4& matrix, double singularBound, K_Matrix4* result) {
+    double minors[4][4];
+#pragma GCC unroll 4
+    for (int r = 0; r < 4; ++r) {
+#pragma GCC unroll 4
+        for (int c = 0; c < 4; ++c)
+            minors[r][c] = MinorOf(matrix.m, r, c);
+    }
+    const double det = Determinant(matrix.m, minors);
+    // The adjugate is the transposed cofactor matrix: element (i, j) is (-1)^(i+j)·M[j][i].
+    K_Matrix4 adjugate;
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j)
+            adjugate.m[i][j] = (i + j) % 2 == 0 ? minors[j][i] : -minors[j][i];
+    }
+    if (std::fabs(det) < singularBound) {
+        *result = adjugate;
+        return false;
+    }
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j)
+            result->m[i][j] = adjugate.m[i][j] / det;
+    }
+    return true;
+}
+
+using DeterminantForm =
+    K::ChosenForm<decltype(&DeterminantBaseline), K::Matrix4DeterminantWide, DeterminantBaseline>;
+using InverseForm =
+    K::ChosenForm<decltype(&InverseBaseline), K::InverseMatrix4Wide, InverseBaseline>;
+
 void TransposeInPlace(K_Matrix4* matrix) {
     K_TransposeMatrix4(matrix, matrix);
 }
@@ -67,50 +109,16 @@ K_API int32_t K_ConcatMatrix4(const K_Matrix4* a, const K_Matrix4* b, K_Matrix4*
 }
 
 K_API int32_t K_GetMatrix4Determinant(const K_Matrix4* matrix, double* det) {
-    if (K::UseAvx2()) {
-        *det = K::Matrix4DeterminantWide(*matrix);
-        return K_ErrNone;
-    }
-    double minors[4][4] = {};
-#pragma GCC unroll 4
-    for (int c = 0; c < 4; ++c)
-        minors[0][c] = MinorOf(matrix->m, 0, c);
-    *det = Determinant(matrix->m, minors);
+    *det = DeterminantForm::Call(*matrix);
     return K_ErrNone;
 }
 
 K_API int32_t K_InverseMatrix4Quiet(const K_Matrix4* matrix, K_Matrix4* result,
                                     unsigned char* singular) {
     if (singular != nullptr) *singular = 0;
-    if (K::UseAvx2()) {
-        if (K::InverseMatrix4Wide(*matrix, kSingularBound, result)) return K_ErrNone;
-        if (singular != nullptr) *singular = 1;
-        return K_ErrCannotInvert;
-    }
-    double minors[4][4];
-#pragma GCC unroll 4
-    for (int r = 0; r < 4; ++r) {
-#pragma GCC unroll 4
-        for (int c = 0; c < 4; ++c)
-            minors[r][c] = MinorOf(matrix->m, r, c);
-    }
-    const double det = Determinant(matrix->m, minors);
-    // The adjugate is the transposed cofactor matrix: element (i, j) is (-1)^(i+j)·M[j][i].
-    K_Matrix4 adjugate;
-    for (int i = 0; i < 4; ++i) {
-        for (int j = 0; j < 4; ++j)
-            adjugate.m[i][j] = (i + j) % 2 == 0 ? minors[j][i] : -minors[j][i];
-    }
-    if (std::fabs(det) < kSingularBound) {
-        if (singular != nullptr) *singular = 1;
-        *result = adjugate;
-        return K_ErrCannotInvert;
-    }
-    for (int i = 0; i < 4; ++i) {
-        for (int j = 0; j < 4; ++j)
-            result->m[i][j] = adjugate.m[i][j] / det;
-    }
-    return K_ErrNone;
+    if (InverseForm::Call(*matrix, kSingularBound, result)) return K_ErrNone;
+    if (singular != nullptr) *singular = 1;
+    return K_ErrCannotInvert;
 }
 
 K_API int32_t K_InverseMatrix4(const K_Matrix4* matrix, K_Matrix4* result) {

@@ -19,19 +19,18 @@ K_WIDE inline void StoreRows(const WideRows& v, K_Matrix4* m) {
         _mm256_storeu_pd(m->m[i], v.r[i]);
 }
 
-// Column j of the minor that removes column c is column kOthers[c][j] of the matrix; these pick,
-// lane c, that element of one row for j = 0, 1, 2. Lanes (1, 0, 0, 0), (2, 2, 1, 1), (3, 3, 3, 2).
-constexpr int kColumn0 = 1 | 0 << 2 | 0 << 4 | 0 << 6;
-constexpr int kColumn1 = 2 | 2 << 2 | 1 << 4 | 1 << 6;
-constexpr int kColumn2 = 3 | 3 << 2 | 3 << 4 | 2 << 6;
-
+// Column j of the minor that removes column c is column kOthers[c][j] of the matrix; Pick
+// gathers, lane c, that element of one row for j = 0, 1, 2: lanes (1, 0, 0, 0), (2, 2, 1, 1) and
+// (3, 3, 3, 2). Blends of broadcast elements: cheaper than lane permutations.
 struct Picked {
     __m256d e[3];  // e[j]: the minors' column j, per lane c
 };
 
-K_WIDE inline Picked Pick(__m256d row) {
-    return {{_mm256_permute4x64_pd(row, kColumn0), _mm256_permute4x64_pd(row, kColumn1),
-             _mm256_permute4x64_pd(row, kColumn2)}};
+K_WIDE inline Picked Pick(const double (&row)[4]) {
+    const __m256d b0 = _mm256_broadcast_sd(&row[0]), b1 = _mm256_broadcast_sd(&row[1]);
+    const __m256d b2 = _mm256_broadcast_sd(&row[2]), b3 = _mm256_broadcast_sd(&row[3]);
+    return {
+        {_mm256_blend_pd(b0, b1, 0x1), _mm256_blend_pd(b2, b1, 0xC), _mm256_blend_pd(b3, b2, 0x8)}};
 }
 
 K_WIDE inline __m256d Mul3(__m256d a, __m256d b, __m256d c) {
@@ -75,18 +74,18 @@ K_WIDE void ConcatMatrix4Wide(const K_Matrix4& a, const K_Matrix4& b, K_Matrix4*
 }
 
 K_WIDE double Matrix4DeterminantWide(const K_Matrix4& matrix) {
-    const WideRows m = LoadWideRows(matrix);
-    const __m256d minors0 = Sarrus(Pick(m.r[1]), Pick(m.r[2]), Pick(m.r[3]));
-    return ExpandRow0(m.r[0], minors0);
+    const auto& m = matrix.m;
+    const __m256d minors0 = Sarrus(Pick(m[1]), Pick(m[2]), Pick(m[3]));
+    return ExpandRow0(_mm256_loadu_pd(m[0]), minors0);
 }
 
 K_WIDE bool InverseMatrix4Wide(const K_Matrix4& matrix, double singularBound, K_Matrix4* result) {
-    const WideRows m = LoadWideRows(matrix);
-    const Picked p0 = Pick(m.r[0]), p1 = Pick(m.r[1]), p2 = Pick(m.r[2]), p3 = Pick(m.r[3]);
+    const auto& m = matrix.m;
+    const Picked p0 = Pick(m[0]), p1 = Pick(m[1]), p2 = Pick(m[2]), p3 = Pick(m[3]);
     // minors.r[r]: the minors that remove row r, lane c removing column c.
     const WideRows minors = {
         {Sarrus(p1, p2, p3), Sarrus(p0, p2, p3), Sarrus(p0, p1, p3), Sarrus(p0, p1, p2)}};
-    const double det = ExpandRow0(m.r[0], minors.r[0]);
+    const double det = ExpandRow0(_mm256_loadu_pd(m[0]), minors.r[0]);
     // The adjugate is the transposed cofactor matrix: element (i, j) is (-1)^(i+j)·M[j][i].
     WideRows adjugate = Transpose(minors);
     const __m256d even = _mm256_setr_pd(0.0, -0.0, 0.0, -0.0);

@@ -1,10 +1,8 @@
-#include <atomic>
-
 #include "K/matrix.h"
 #include "K/transform.h"
+#include "frame/chosen_form.h"
 #include "frame/sites.h"
 #include "frame/typed_face.h"
-#include "frame/use_avx2.h"
 #include "geometry/near_plane.h"
 #include "matrix/homogeneous.h"
 #include "matrix/matrix4_steps.h"
@@ -12,27 +10,12 @@
 
 namespace {
 
-using ScreenSteps = bool (*)(const K_Matrix4&, const K_Matrix4&, const K_Matrix3&, double, double,
-                             double, K_Vector3T<double>*);
-
-bool FirstToScreen(const K_Matrix4& eye, const K_Matrix4& screen, const K_Matrix3& finalMatrix,
-                   double x, double y, double z, K_Vector3T<double>* out);
-
-// The form for this processor, chosen by the first call: every later call is one load and one
-// indirect jump. Threads that race on the first call store the same choice.
-std::atomic<ScreenSteps> chosenSteps{FirstToScreen};
-
-bool FirstToScreen(const K_Matrix4& eye, const K_Matrix4& screen, const K_Matrix3& finalMatrix,
-                   double x, double y, double z, K_Vector3T<double>* out) {
-    const ScreenSteps steps = K::UseAvx2() ? K::PointToScreenWide : K::PointToScreen;
-    chosenSteps.store(steps, std::memory_order_relaxed);
-    return steps(eye, screen, finalMatrix, x, y, z, out);
-}
+using ScreenSteps =
+    K::ChosenForm<decltype(&K::PointToScreen), K::PointToScreenWide, K::PointToScreen>;
 
 bool ToScreen(const K_Matrix4& eye, const K_Matrix4& screen, const K_Matrix3& finalMatrix,
               const K_Vector3T<double>& in, K_Vector3T<double>* out) {
-    return chosenSteps.load(std::memory_order_relaxed)(eye, screen, finalMatrix, in.x, in.y, in.z,
-                                                       out);
+    return ScreenSteps::Call(eye, screen, finalMatrix, in.x, in.y, in.z, out);
 }
 
 }  // namespace
