@@ -312,6 +312,7 @@ KBENCH_AVX2 int inverse4FloorBatch(const std::vector<K_Matrix4>& in, K_Matrix4* 
             continue;
         }
         const __m256d d = _mm256_set1_pd(det);
+#pragma GCC unroll 4
         for (int r = 0; r < 4; ++r)
             _mm256_storeu_pd(out[k].m[r], _mm256_div_pd(adj[r], d));
     }

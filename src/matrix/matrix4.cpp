@@ -42,12 +42,14 @@ double Determinant(const double (&m)[4][4], const double (&minors)[4][4]) {
            m[0][3] * minors[0][3];
 }
 
-double DeterminantBaseline(const K_Matrix4& matrix) {
+// The baseline form of K_GetMatrix4Determinant.
+int32_t GetDeterminantBaseline(const K_Matrix4* matrix, double* det) {
     double minors[4][4] = {};
 #pragma GCC unroll 4
     for (int c = 0; c < 4; ++c)
-        minors[0][c] = MinorOf(matrix.m, 0, c);
-    return Determinant(matrix.m, minors);
+        minors[0][c] = MinorOf(matrix->m, 0, c);
+    *det = Determinant(matrix->m, minors);
+    return K_ErrNone;
 }
 
 // The adjugate divided by the determinant into *result, or, when |determinant| < singularBound,
@@ -78,8 +80,8 @@ bool InverseBaseline(const K_Matrix4& matrix, double singularBound, K_Matrix4* r
     return true;
 }
 
-using DeterminantForm =
-    K::ChosenForm<decltype(&DeterminantBaseline), K::Matrix4DeterminantWide, DeterminantBaseline>;
+using DeterminantForm = K::ChosenForm<decltype(&GetDeterminantBaseline),
+                                      K::GetMatrix4DeterminantWide, GetDeterminantBaseline>;
 using InverseForm =
     K::ChosenForm<decltype(&InverseBaseline), K::InverseMatrix4Wide, InverseBaseline>;
 
@@ -109,8 +111,7 @@ K_API int32_t K_ConcatMatrix4(const K_Matrix4* a, const K_Matrix4* b, K_Matrix4*
 }
 
 K_API int32_t K_GetMatrix4Determinant(const K_Matrix4* matrix, double* det) {
-    *det = DeterminantForm::Call(*matrix);
-    return K_ErrNone;
+    return DeterminantForm::Call(matrix, det);
 }
 
 K_API int32_t K_InverseMatrix4Quiet(const K_Matrix4* matrix, K_Matrix4* result,

@@ -15,6 +15,7 @@ namespace K {
 namespace {
 
 K_WIDE inline void StoreRows(const WideRows& v, K_Matrix4* m) {
+#pragma GCC unroll 4
     for (int i = 0; i < 4; ++i)
         _mm256_storeu_pd(m->m[i], v.r[i]);
 }
@@ -73,10 +74,11 @@ K_WIDE void ConcatMatrix4Wide(const K_Matrix4& a, const K_Matrix4& b, K_Matrix4*
     StoreRows(RowsTimesRows(a, LoadWideRows(b)), result);
 }
 
-K_WIDE double Matrix4DeterminantWide(const K_Matrix4& matrix) {
-    const auto& m = matrix.m;
+K_WIDE int32_t GetMatrix4DeterminantWide(const K_Matrix4* matrix, double* det) {
+    const auto& m = matrix->m;
     const __m256d minors0 = Sarrus(Pick(m[1]), Pick(m[2]), Pick(m[3]));
-    return ExpandRow0(_mm256_loadu_pd(m[0]), minors0);
+    *det = ExpandRow0(_mm256_loadu_pd(m[0]), minors0);
+    return 0;
 }
 
 K_WIDE bool InverseMatrix4Wide(const K_Matrix4& matrix, double singularBound, K_Matrix4* result) {
@@ -90,6 +92,7 @@ K_WIDE bool InverseMatrix4Wide(const K_Matrix4& matrix, double singularBound, K_
     WideRows adjugate = Transpose(minors);
     const __m256d even = _mm256_setr_pd(0.0, -0.0, 0.0, -0.0);
     const __m256d odd = _mm256_setr_pd(-0.0, 0.0, -0.0, 0.0);
+#pragma GCC unroll 4
     for (int i = 0; i < 4; ++i)
         adjugate.r[i] = _mm256_xor_pd(adjugate.r[i], i % 2 == 0 ? even : odd);
     if (std::fabs(det) < singularBound) {
@@ -97,6 +100,7 @@ K_WIDE bool InverseMatrix4Wide(const K_Matrix4& matrix, double singularBound, K_
         return false;
     }
     const __m256d d = _mm256_set1_pd(det);
+#pragma GCC unroll 4
     for (int i = 0; i < 4; ++i)
         adjugate.r[i] = _mm256_div_pd(adjugate.r[i], d);
     StoreRows(adjugate, result);
