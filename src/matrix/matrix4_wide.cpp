@@ -1,6 +1,6 @@
 // One matrix row per register. The 3x3 minors of one removed row are computed for the four
 // removed columns at once: lane c holds the minor of column c, its operands gathered from the
-// other rows by fixed permutations, so every lane runs the rule of Sarrus in the scalar order.
+// other rows by fixed blends, so every lane runs the rule of Sarrus in the scalar order.
 // Built for AVX2 without FMA: products and sums round one at a time.
 #include "matrix/matrix4_wide.h"
 
