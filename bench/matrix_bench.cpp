@@ -10,6 +10,7 @@
 #include <glm/gtx/matrix_decompose.hpp>
 
 #include <emmintrin.h>
+#include <immintrin.h>
 
 #include <cmath>
 #include <cstdint>
@@ -140,65 +141,184 @@ void inverse4Loop(benchmark::State& state) {
     });
 }
 
-// Floors: only the operations the library's fixed order requires, inlined, with nothing else.
-// The 3x3 inverse: Gauss-Jordan on [A | I], each column's pivot row scaled by a reciprocal
-// taken after the previous column's elimination and the other rows eliminated, three dependent
-// steps (the pivot search and the singularity tests left out: rows in their own order).
+// ---------------------------------------------------------------------------------------------
+// Floors: only the operations the library's fixed order and rules require, inlined into the
+// timed loop, written as tightly as the order allows (the same register ideas as K where the
+// arithmetic permits), each checked once against K's answers before it is timed.
+
+template <class Out>
+void checkFloor(const char* name, const std::vector<Out>& floor, const std::vector<Out>& k) {
+    if (std::memcmp(floor.data(), k.data(), floor.size() * sizeof(Out)) != 0) {
+        std::fprintf(stderr, "%s: the floor's answers differ from K's\n", name);
+        std::abort();
+    }
+}
+
+template <class Batch>
+void timeFloor(benchmark::State& state, size_t count, Batch batch) {
+    for (auto _ : state) {
+        batch();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * count));
+}
+
+typedef double Lanes2 __attribute__((vector_size(16)));
+typedef long long Mask2 __attribute__((vector_size(16)));
+
+// A row of the 3x3 elimination [A row | result row] as (a0 a1) (a2 r0) (r1 r2).
+struct Row3 {
+    Lanes2 lo, mid, hi;
+};
+
+inline Lanes2 splat(double x) {
+    return Lanes2{x, x};
+}
+
+inline Lanes2 select(Mask2 pick, Lanes2 a, Lanes2 b) {
+    return reinterpret_cast<Lanes2>((reinterpret_cast<Mask2>(a) & pick) |
+                                    (reinterpret_cast<Mask2>(b) & ~pick));
+}
+
+// The 3x3 inverse: Gauss-Jordan with partial pivoting, rows in place. Per column the pivot is
+// chosen among the unused rows by magnitude (ties to the later row), tested against 1e-20, its
+// reciprocal taken (the candidates' reciprocals start beside the choice), its row scaled and the
+// other rows eliminated; three such dependent steps. Returns false at a negligible pivot.
+inline bool inverse3Steps(const K_Matrix3& in, K_Matrix3& out) {
+    const auto& m = in.m;
+    const Row3 start[3] = {{{m[0][0], m[0][1]}, {m[0][2], 1.0}, {0.0, 0.0}},
+                           {{m[1][0], m[1][1]}, {m[1][2], 0.0}, {1.0, 0.0}},
+                           {{m[2][0], m[2][1]}, {m[2][2], 0.0}, {0.0, 1.0}}};
+    const Lanes2 r01 = Lanes2{1.0, 1.0} / Lanes2{m[0][0], m[1][0]};
+    const double reciprocal[3] = {r01[0], r01[1], 1.0 / m[2][0]};
+    const double a0 = std::fabs(m[0][0]), a1 = std::fabs(m[1][0]), a2 = std::fabs(m[2][0]);
+    const bool b01 = a0 > a1, b02 = a0 > a2, b12 = a1 > a2;
+    const int p0 = 2 - 2 * (b01 & b02) - (!b01 & b12);
+    static constexpr int others[3][2] = {{1, 2}, {0, 2}, {0, 1}};
+    Row3 p = start[p0], x = start[others[p0][0]], y = start[others[p0][1]];
+    if (std::fabs(p.lo[0]) < 1e-20) return false;
+    const Lanes2 f0 = splat(reciprocal[p0]);
+    p.lo *= f0, p.mid *= f0, p.hi *= f0;
+    const Lanes2 gx = splat(-x.lo[0]), gy = splat(-y.lo[0]);
+    x.lo += gx * p.lo, x.mid += gx * p.mid, x.hi += gx * p.hi;
+    y.lo += gy * p.lo, y.mid += gy * p.mid, y.hi += gy * p.hi;
+
+    const Lanes2 rxy = Lanes2{1.0, 1.0} / Lanes2{x.lo[1], y.lo[1]};
+    const Mask2 pickX = Mask2{} - static_cast<long long>(std::fabs(x.lo[1]) > std::fabs(y.lo[1]));
+    Row3 q{select(pickX, x.lo, y.lo), select(pickX, x.mid, y.mid), select(pickX, x.hi, y.hi)};
+    Row3 o{select(pickX, y.lo, x.lo), select(pickX, y.mid, x.mid), select(pickX, y.hi, x.hi)};
+    if (std::fabs(q.lo[1]) < 1e-20) return false;
+    const Lanes2 f1 = select(pickX, splat(rxy[0]), splat(rxy[1]));
+    q.mid *= f1, q.hi *= f1;
+    const Lanes2 gp = splat(-p.lo[1]), go = splat(-o.lo[1]);
+    p.mid += gp * q.mid, p.hi += gp * q.hi;
+    o.mid += go * q.mid, o.hi += go * q.hi;
+
+    if (std::fabs(o.mid[0]) < 1e-20) return false;
+    const Lanes2 f2 = splat(1.0 / o.mid[0]);
+    o.mid *= f2, o.hi *= f2;
+    const Lanes2 gp2 = splat(-p.mid[0]), gq = splat(-q.mid[0]);
+    p.mid += gp2 * o.mid, p.hi += gp2 * o.hi;
+    q.mid += gq * o.mid, q.hi += gq * o.hi;
+    const Row3* rows[3] = {&p, &q, &o};
+    for (int i = 0; i < 3; ++i) {
+        out.m[i][0] = rows[i]->mid[1];
+        out.m[i][1] = rows[i]->hi[0];
+        out.m[i][2] = rows[i]->hi[1];
+    }
+    return true;
+}
+
 void inverse3Floor(benchmark::State& state) {
     const auto& in = inputs3();
-    std::vector<K_Matrix3> out(kBatch);
-    kbench::timeBatch(state, kBatch, [&](size_t k) {
-        double w[3][6];
-        for (int i = 0; i < 3; ++i) {
-            for (int j = 0; j < 3; ++j) {
-                w[i][j] = in[k].m[i][j];
-                w[i][3 + j] = i == j ? 1.0 : 0.0;
-            }
-        }
-        for (int c = 0; c < 3; ++c) {
-            const double r = 1.0 / w[c][c];
-            for (int j = c; j < 6; ++j)
-                w[c][j] *= r;
-            for (int i = 0; i < 3; ++i) {
-                if (i == c) continue;
-                const double g = -w[i][c];
-                for (int j = c; j < 6; ++j)
-                    w[i][j] += g * w[c][j];
-            }
-        }
-        for (int i = 0; i < 3; ++i) {
-            for (int j = 0; j < 3; ++j)
-                out[k].m[i][j] = w[i][3 + j];
-        }
+    std::vector<K_Matrix3> out(kBatch), k(kBatch);
+    int singular = 0;
+    for (size_t i = 0; i < kBatch; ++i) {
+        K_InverseMatrixQuiet(&in[i], &k[i], nullptr);
+        singular += !inverse3Steps(in[i], out[i]);
+    }
+    if (singular != 0) std::abort();
+    checkFloor("inverse3/floor", out, k);
+    timeFloor(state, kBatch, [&] {
+        for (size_t i = 0; i < kBatch; ++i)
+            inverse3Steps(in[i], out[i]);
     });
 }
 
-// The 4x4 inverse: sixteen six-product minors, the determinant by row 0 and sixteen divisions
-// by it (no reciprocal).
-void inverse4Floor(benchmark::State& state) {
-    const auto& in = inputs4(0);
-    std::vector<K_Matrix4> out(kBatch);
-    kbench::timeBatch(state, kBatch, [&](size_t k) {
-        const auto& a = in[k].m;
-        double cof[4][4];
-        for (int r = 0; r < 4; ++r) {
-            for (int c = 0; c < 4; ++c) {
-                int rows[3], cols[3];
-                for (int i = 0, n = 0; i < 4; ++i)
-                    if (i != r) rows[n++] = i;
-                for (int j = 0, n = 0; j < 4; ++j)
-                    if (j != c) cols[n++] = j;
-                const double m = minor3(a, rows[0], rows[1], rows[2], cols[0], cols[1], cols[2]);
-                cof[r][c] = (r + c) % 2 == 0 ? m : -m;
-            }
+#define KBENCH_AVX2 __attribute__((target("avx2")))
+
+// The 4x4 minors of one removed row for the four removed columns at once, lane c removing column
+// c: its operands gathered from each other row as blends of broadcast elements, lanes (1, 0, 0,
+// 0), (2, 2, 1, 1), (3, 3, 3, 2); the rule of Sarrus in the library's order of the six products.
+struct Gathered {
+    __m256d e[3];
+};
+
+KBENCH_AVX2 inline Gathered gather(const double (&row)[4]) {
+    const __m256d b0 = _mm256_broadcast_sd(&row[0]), b1 = _mm256_broadcast_sd(&row[1]);
+    const __m256d b2 = _mm256_broadcast_sd(&row[2]), b3 = _mm256_broadcast_sd(&row[3]);
+    return {
+        {_mm256_blend_pd(b0, b1, 0x1), _mm256_blend_pd(b2, b1, 0xC), _mm256_blend_pd(b3, b2, 0x8)}};
+}
+
+KBENCH_AVX2 inline __m256d mul3(__m256d a, __m256d b, __m256d c) {
+    return _mm256_mul_pd(_mm256_mul_pd(a, b), c);
+}
+
+KBENCH_AVX2 inline __m256d sarrus(const Gathered& a, const Gathered& b, const Gathered& c) {
+    __m256d s = _mm256_add_pd(mul3(a.e[0], b.e[1], c.e[2]), mul3(a.e[1], b.e[2], c.e[0]));
+    s = _mm256_add_pd(s, mul3(a.e[2], b.e[0], c.e[1]));
+    s = _mm256_sub_pd(s, mul3(a.e[2], b.e[1], c.e[0]));
+    s = _mm256_sub_pd(s, mul3(a.e[1], b.e[0], c.e[2]));
+    return _mm256_sub_pd(s, mul3(a.e[0], b.e[2], c.e[1]));
+}
+
+// ((m00·M0 − m01·M1) + m02·M2) − m03·M3, left to right.
+KBENCH_AVX2 inline double expandRow0(const double (&row0)[4], __m256d minors0) {
+    const __m256d t = _mm256_mul_pd(_mm256_loadu_pd(row0), minors0);
+    const __m128d lo = _mm256_castpd256_pd128(t), hi = _mm256_extractf128_pd(t, 1);
+    return _mm_cvtsd_f64(lo) - _mm_cvtsd_f64(_mm_unpackhi_pd(lo, lo)) + _mm_cvtsd_f64(hi) -
+           _mm_cvtsd_f64(_mm_unpackhi_pd(hi, hi));
+}
+
+// The 4x4 determinant: the four six-product minors of row 0 and the expansion along row 0.
+KBENCH_AVX2 void determinant4FloorBatch(const std::vector<K_Matrix4>& in, double* out) {
+    for (size_t i = 0; i < in.size(); ++i) {
+        const auto& m = in[i].m;
+        out[i] = expandRow0(m[0], sarrus(gather(m[1]), gather(m[2]), gather(m[3])));
+    }
+}
+
+// The 4x4 inverse: all sixteen minors, the determinant by row 0, the adjugate (transposed
+// cofactors) and, unless |det| < 1e-16, sixteen divisions by det (four 4-wide divides).
+KBENCH_AVX2 int inverse4FloorBatch(const std::vector<K_Matrix4>& in, K_Matrix4* out) {
+    int singular = 0;
+    for (size_t k = 0; k < in.size(); ++k) {
+        const auto& m = in[k].m;
+        const Gathered g0 = gather(m[0]), g1 = gather(m[1]), g2 = gather(m[2]), g3 = gather(m[3]);
+        const __m256d minors[4] = {sarrus(g1, g2, g3), sarrus(g0, g2, g3), sarrus(g0, g1, g3),
+                                   sarrus(g0, g1, g2)};
+        const double det = expandRow0(m[0], minors[0]);
+        const __m256d t0 = _mm256_unpacklo_pd(minors[0], minors[1]);
+        const __m256d t1 = _mm256_unpackhi_pd(minors[0], minors[1]);
+        const __m256d t2 = _mm256_unpacklo_pd(minors[2], minors[3]);
+        const __m256d t3 = _mm256_unpackhi_pd(minors[2], minors[3]);
+        const __m256d even = _mm256_setr_pd(0.0, -0.0, 0.0, -0.0);
+        const __m256d odd = _mm256_setr_pd(-0.0, 0.0, -0.0, 0.0);
+        const __m256d adj[4] = {_mm256_xor_pd(_mm256_permute2f128_pd(t0, t2, 0x20), even),
+                                _mm256_xor_pd(_mm256_permute2f128_pd(t1, t3, 0x20), odd),
+                                _mm256_xor_pd(_mm256_permute2f128_pd(t0, t2, 0x31), even),
+                                _mm256_xor_pd(_mm256_permute2f128_pd(t1, t3, 0x31), odd)};
+        if (std::fabs(det) < 1e-16) {
+            ++singular;
+            continue;
         }
-        const double det =
-            a[0][0] * cof[0][0] + a[0][1] * cof[0][1] + a[0][2] * cof[0][2] + a[0][3] * cof[0][3];
-        for (int i = 0; i < 4; ++i) {
-            for (int j = 0; j < 4; ++j)
-                out[k].m[i][j] = cof[j][i] / det;
-        }
-    });
+        const __m256d d = _mm256_set1_pd(det);
+#pragma GCC unroll 4
+        for (int r = 0; r < 4; ++r)
+            _mm256_storeu_pd(out[k].m[r], _mm256_div_pd(adj[r], d));
+    }
+    return singular;
 }
 
 void product4K(benchmark::State& state) {
@@ -271,6 +391,34 @@ void determinant4Loop(benchmark::State& state) {
         out[k] = a[0][0] * minor3(a, 1, 2, 3, 1, 2, 3) - a[0][1] * minor3(a, 1, 2, 3, 0, 2, 3) +
                  a[0][2] * minor3(a, 1, 2, 3, 0, 1, 3) - a[0][3] * minor3(a, 1, 2, 3, 0, 1, 2);
     });
+}
+
+void determinant4Floor(benchmark::State& state) {
+    if (!__builtin_cpu_supports("avx2")) {
+        state.SkipWithError("the floor is written for AVX2");
+        return;
+    }
+    const auto& in = inputs4(0);
+    std::vector<double> out(kBatch), k(kBatch);
+    for (size_t i = 0; i < kBatch; ++i)
+        K_GetMatrix4Determinant(&in[i], &k[i]);
+    determinant4FloorBatch(in, out.data());
+    checkFloor("determinant4/floor", out, k);
+    timeFloor(state, kBatch, [&] { determinant4FloorBatch(in, out.data()); });
+}
+
+void inverse4Floor(benchmark::State& state) {
+    if (!__builtin_cpu_supports("avx2")) {
+        state.SkipWithError("the floor is written for AVX2");
+        return;
+    }
+    const auto& in = inputs4(0);
+    std::vector<K_Matrix4> out(kBatch), k(kBatch);
+    for (size_t i = 0; i < kBatch; ++i)
+        K_InverseMatrix4Quiet(&in[i], &k[i], nullptr);
+    if (inverse4FloorBatch(in, out.data()) != 0) std::abort();
+    checkFloor("inverse4/floor", out, k);
+    timeFloor(state, kBatch, [&] { benchmark::DoNotOptimize(inverse4FloorBatch(in, out.data())); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -610,6 +758,7 @@ BENCHMARK(determinant4K)->Name("determinant4/K");
 BENCHMARK(determinant4Eigen)->Name("determinant4/Eigen");
 BENCHMARK(determinant4Glm)->Name("determinant4/GLM");
 BENCHMARK(determinant4Loop)->Name("determinant4/loop");
+BENCHMARK(determinant4Floor)->Name("determinant4/floor");
 BENCHMARK(slerpK)->Name("slerp/K");
 BENCHMARK(slerpEigen)->Name("slerp/Eigen");
 BENCHMARK(slerpGlm)->Name("slerp/GLM");

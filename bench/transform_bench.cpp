@@ -8,7 +8,11 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
+#include <immintrin.h>
+
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "K/matrix.h"
@@ -337,6 +341,94 @@ void projectGlm(benchmark::State& state) {
     });
 }
 
+// The floor: only the steps the order requires, inlined, one point at a time, AVX2 with a matrix
+// row per register (no FMA): (x, y, z, 1)·eye, its zero-band test and one reciprocal for x, y,
+// z; the near-plane test; screen·(final widened) formed in full, its zeros and ones multiplied
+// as the product defines (an infinite or NaN screen element times 0 is NaN); (e, 1)·S, its
+// test and reciprocal. No call, no dispatch, no report. The memory barrier per point makes the
+// compiler re-read the matrices and form S again, as every call must.
+#define KBENCH_AVX2 __attribute__((target("avx2")))
+
+template <int k>
+KBENCH_AVX2 inline double lane(__m256d v) {
+    const __m128d half = k < 2 ? _mm256_castpd256_pd128(v) : _mm256_extractf128_pd(v, 1);
+    return _mm_cvtsd_f64(k % 2 == 0 ? half : _mm_unpackhi_pd(half, half));
+}
+
+KBENCH_AVX2 inline __m256d pointTimes(double x, double y, double z, const __m256d (&m)[4]) {
+    const __m256d xy = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(x), m[0]),
+                                     _mm256_mul_pd(_mm256_set1_pd(y), m[1]));
+    return _mm256_add_pd(_mm256_add_pd(xy, _mm256_mul_pd(_mm256_set1_pd(z), m[2])), m[3]);
+}
+
+inline bool insideBand(double w) {
+    return -kZeroBand < w && w < kZeroBand;
+}
+
+KBENCH_AVX2 int projectFloorBatch(const Projection& p, Point3* out) {
+    int failed = 0;
+    for (size_t i = 0; i < p.points.size(); ++i) {
+        benchmark::ClobberMemory();
+        const Point3& in = p.points[i];
+        const __m256d eye[4] = {_mm256_loadu_pd(p.eye.m[0]), _mm256_loadu_pd(p.eye.m[1]),
+                                _mm256_loadu_pd(p.eye.m[2]), _mm256_loadu_pd(p.eye.m[3])};
+        const __m256d q = pointTimes(in.x, in.y, in.z, eye);
+        const double w = lane<3>(q);
+        if (insideBand(w)) {
+            ++failed;
+            continue;
+        }
+        const __m256d e = _mm256_mul_pd(q, _mm256_set1_pd(1.0 / w));
+        if (lane<2>(e) < 0.1) {
+            out[i] = in;
+            continue;
+        }
+        const auto& f = p.final.m;
+        const __m256d widened[4] = {
+            _mm256_setr_pd(f[0][0], f[0][1], 0.0, 0.0), _mm256_setr_pd(f[1][0], f[1][1], 0.0, 0.0),
+            _mm256_setr_pd(0.0, 0.0, 1.0, 0.0), _mm256_setr_pd(f[2][0], f[2][1], 0.0, 1.0)};
+        __m256d s[4];
+        for (int r = 0; r < 4; ++r) {
+            const double* a = p.screen.m[r];
+            const __m256d ab = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(a[0]), widened[0]),
+                                             _mm256_mul_pd(_mm256_set1_pd(a[1]), widened[1]));
+            s[r] = _mm256_add_pd(_mm256_add_pd(ab, _mm256_mul_pd(_mm256_set1_pd(a[2]), widened[2])),
+                                 _mm256_mul_pd(_mm256_set1_pd(a[3]), widened[3]));
+        }
+        const __m256d g = pointTimes(lane<0>(e), lane<1>(e), lane<2>(e), s);
+        const double gw = lane<3>(g);
+        if (insideBand(gw)) {
+            ++failed;
+            continue;
+        }
+        const __m256d h = _mm256_mul_pd(g, _mm256_set1_pd(1.0 / gw));
+        _mm_storeu_pd(&out[i].x, _mm256_castpd256_pd128(h));
+        _mm_store_sd(&out[i].z, _mm256_extractf128_pd(h, 1));
+    }
+    return failed;
+}
+
+void projectFloor(benchmark::State& state) {
+    const Projection p;
+    std::vector<Point3> out(p.points.size()), expected = p.points;
+    if (!__builtin_cpu_supports("avx2")) {
+        state.SkipWithError("the floor is written for AVX2");
+        return;
+    }
+    for (auto& q : expected)
+        K_TransformPoint3DtoScreen(p.eye, p.screen, p.final, &q);
+    if (projectFloorBatch(p, out.data()) != 0 ||
+        std::memcmp(out.data(), expected.data(), out.size() * sizeof(Point3)) != 0) {
+        std::fprintf(stderr, "project3d/floor: the floor's points differ from K's\n");
+        std::abort();
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(projectFloorBatch(p, out.data()));
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * p.points.size()));
+}
+
 // One row per workload and size; the names end in the number of points.
 #define K_POINT_WORKLOAD(name, fn, point, size)           \
     BENCHMARK(fn##K)->Name(name "/K")->Arg(size);         \
@@ -357,5 +449,6 @@ BENCHMARK(divide4CheckedK)->Name("divide4checked_1M/K")->Arg(1000000);
 BENCHMARK(divide4CheckedK)->Name("divide4checked_64/K")->Arg(64);
 BENCHMARK(projectK)->Name("project3d/K");
 BENCHMARK(projectGlm)->Name("project3d/GLM");
+BENCHMARK(projectFloor)->Name("project3d/floor");
 
 }  // namespace

@@ -409,6 +409,143 @@ TEST(PointArrays, FourVectorsEqualTheScalarSequence) {
     EXPECT_GT(undivided, 100) << "the inputs must reach the zero band too";
 }
 
+// The screen projection: (x, y, z, 1)·eye divided, the near plane, screen·(final widened) formed
+// in full and the eye point carried through it, one element at a time.
+enum class Projected { kOnScreen, kBehind, kThrows };
+
+Projected referenceToScreen(const K_Matrix4& eye, const K_Matrix4& screen, const K_Matrix3& last,
+                            const double (&in)[3], double (&out)[3]) {
+    const Mapped e = referenceMap(eye, in[0], in[1], in[2], 1.0);
+    if (!e.divided) return Projected::kThrows;
+    if (e.z < 0.1) return Projected::kBehind;
+    const auto& f = last.m;
+    const K_Matrix4 widened{{{f[0][0], f[0][1], 0.0, 0.0},
+                             {f[1][0], f[1][1], 0.0, 0.0},
+                             {0.0, 0.0, 1.0, 0.0},
+                             {f[2][0], f[2][1], 0.0, 1.0}}};
+    const Mapped s = referenceMap(referenceProduct4(screen, widened), e.x, e.y, e.z, 1.0);
+    if (!s.divided) return Projected::kThrows;
+    out[0] = s.x;
+    out[1] = s.y;
+    out[2] = s.z;
+    return Projected::kOnScreen;
+}
+
+// Mostly zeros of both signs and small integers, so that products and sums land on zeros whose
+// sign depends on every term, with infinities and NaNs among them.
+double signedZeroOrSmall(std::mt19937_64& rng) {
+    static const double values[] = {0.0, -0.0, 0.0, -0.0, 0.0, -0.0, 1.0, -1.0, 1.0, -1.0, 0.5};
+    return rng() % 32 == 0 ? (rng() % 2 == 0 ? kInf : kNaN) : values[rng() % std::size(values)];
+}
+
+// A camera: eye z pushed 5 ahead, a screen that divides by depth, each laced with awkward values
+// now and then (or made of signed zeros and small values); otherwise matrices of awkward values.
+K_Matrix4 cameraOrAwkward(std::mt19937_64& rng, bool screen, bool zeros) {
+    K_Matrix4 m = awkwardMatrix4(rng);
+    if (!zeros && rng() % 4 == 0) return m;
+    std::uniform_real_distribution<double> d(-1.0, 1.0);
+    for (auto& row : m.m) {
+        for (double& e : row)
+            e = zeros ? signedZeroOrSmall(rng) : rng() % 16 == 0 ? awkwardValue(rng) : d(rng);
+    }
+    if (screen) {
+        m.m[2][3] = 1.0;  // w' = z, the eye depth
+        m.m[0][3] = m.m[1][3] = m.m[3][3] = 0.0;
+    } else {
+        m.m[3][2] = 5.0;
+        m.m[0][3] = m.m[1][3] = m.m[2][3] = 0.0;
+        m.m[3][3] = 1.0;
+    }
+    return m;
+}
+
+class ScreenProjection : public HostTest {};
+
+TEST_F(ScreenProjection, BothPointFormsEqualTheStepByStepChain) {
+    std::mt19937_64 rng(43);
+    int outcomes[3] = {0, 0, 0};
+    for (int n = 0; n < 20000; ++n) {
+        const bool zeros = rng() % 2 == 0;
+        const K_Matrix4 eye = cameraOrAwkward(rng, false, zeros);
+        const K_Matrix4 screen = cameraOrAwkward(rng, true, zeros);
+        auto value = [&] { return zeros ? signedZeroOrSmall(rng) : awkwardValue(rng); };
+        K_Matrix3 last;
+        for (auto& row : last.m) {
+            for (double& e : row)
+                e = value();
+        }
+        const double in[3] = {value(), value(), rng() % 2 == 0 ? 0.0 : value()};
+        double expected[3] = {in[0], in[1], in[2]};
+        const Projected outcome = referenceToScreen(eye, screen, last, in, expected);
+        ++outcomes[static_cast<int>(outcome)];
+
+        K_Vector3T<double> p3(in[0], in[1], in[2]);
+        K_Vector2T<double> p2(in[0], in[1]);
+        bool front3 = false, front2 = false;
+        long code3 = 0, code2 = 0;
+        try {
+            front3 = K_TransformPoint3DtoScreen(eye, screen, last, &p3);
+        } catch (long thrown) {
+            code3 = thrown;
+        }
+        EXPECT_EQ(code3, outcome == Projected::kThrows ? 4364 : 0) << "case " << n;
+        EXPECT_EQ(front3, outcome == Projected::kOnScreen) << "case " << n;
+        const double actual3[3] = {p3.x, p3.y, p3.z};
+        ASSERT_TRUE(sameValues(expected, actual3)) << "case " << n;
+        if (in[2] != 0.0 || std::signbit(in[2])) continue;
+        // The 2D form is the 3D form at z = +0, writing back x and y.
+        try {
+            front2 = K_TransformPoint3DtoScreen(eye, screen, last, &p2);
+        } catch (long thrown) {
+            code2 = thrown;
+        }
+        EXPECT_EQ(code2, code3) << "case " << n;
+        EXPECT_EQ(front2, front3) << "case " << n;
+        const double expected2[2] = {expected[0], expected[1]}, actual2[2] = {p2.x, p2.y};
+        ASSERT_TRUE(sameValues(expected2, actual2)) << "case " << n;
+    }
+    for (int k = 0; k < 3; ++k)
+        EXPECT_GT(outcomes[k], 500) << "outcome " << k << " must be reached often";
+}
+
+TEST_F(ScreenProjection, EdgesOfTheNearPlaneAndOfBothZeroBands) {
+    K_Matrix4 identity, byX;
+    K_IdentityMatrix4(&identity);
+    // w' = x: the point's x runs through the zero band of either divide.
+    K_IdentityMatrix4(&byX);
+    byX.m[0][3] = 1.0;
+    byX.m[3][3] = 0.0;
+    K_Matrix3 last{{{2.0, -0.0, 7.0}, {0.5, 3.0, 9.0}, {10.0, -20.0, 5.0}}};
+    const double depths[] = {0.1, std::nextafter(0.1, 0.0), std::nextafter(0.1, 1.0), -0.0, kNaN};
+    for (double w : kBandEdges) {
+        for (double z : depths) {
+            const struct {
+                const K_Matrix4& eye;
+                const K_Matrix4& screen;
+                double x;
+            } chains[] = {{identity, identity, w}, {byX, identity, 1.0}, {identity, byX, w}};
+            for (const auto& c : chains) {
+                // With byX as the eye matrix the eye point is (x, y, z) / x; x = w there.
+                const double in[3] = {c.eye.m[0][3] == 1.0 ? w : c.x, -3.0, z};
+                double expected[3] = {in[0], in[1], in[2]};
+                const Projected outcome = referenceToScreen(c.eye, c.screen, last, in, expected);
+                K_Vector3T<double> p(in[0], in[1], in[2]);
+                long code = 0;
+                bool front = false;
+                try {
+                    front = K_TransformPoint3DtoScreen(c.eye, c.screen, last, &p);
+                } catch (long thrown) {
+                    code = thrown;
+                }
+                EXPECT_EQ(code, outcome == Projected::kThrows ? 4364 : 0) << w << ", " << z;
+                EXPECT_EQ(front, outcome == Projected::kOnScreen) << w << ", " << z;
+                const double actual[3] = {p.x, p.y, p.z};
+                EXPECT_TRUE(sameValues(expected, actual)) << w << ", " << z;
+            }
+        }
+    }
+}
+
 // The matrix classes' unchecked divides: four points per step, each point as the single-point
 // member leaves it, whatever w' is.
 template <class Matrix, class Point>

@@ -1,8 +1,11 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "K/scalar.h"
+#include "scalar/bit_count.h"
+#include "scalar/wrap.h"
 #include "support.h"
 
 namespace {
@@ -47,6 +50,76 @@ TEST(FixMul, ExactCasesAgreeWithWideArithmetic) {
         if (exact < INT32_MIN || exact > INT32_MAX) continue;
         ASSERT_EQ(K_FixMul(a, b), exact) << std::hex << a << " * " << b;
     }
+}
+
+// The multiply as it was before its usual case got a path of its own: the trailing zeros of
+// both operands always counted and the three cases chosen by them.
+int32_t previousFixMul(int32_t a, int32_t b) {
+    const int ta = K::TrailingZerosByScan(static_cast<uint32_t>(a));
+    const int tb = K::TrailingZerosByScan(static_cast<uint32_t>(b));
+    int32_t p;
+    if (ta + tb <= 16) {
+        p = K::WrapMul(a >> 8, b >> 8);
+    } else if (ta > 16) {
+        p = K::WrapMul(a >> 16, b);
+    } else {
+        p = K::WrapMul(a >> ta, b >> (16 - ta));
+    }
+    const bool wrongSign = ((a ^ b ^ p) < 0) & (p != 0);
+    return wrongSign ? kFail : p;
+}
+
+// A word with exactly `zeros` trailing zeros (0 for 32), random above them, either sign.
+int32_t withTrailingZeros(uint64_t random, int zeros) {
+    if (zeros >= 32) return 0;
+    const uint32_t w = ((static_cast<uint32_t>(random) | 1u) << zeros);
+    return static_cast<int32_t>((random >> 40) & 1 ? 0u - w : w);
+}
+
+// Operands of every trailing-zero count (so every case of the split, and the usual case's edge
+// where a low byte is 0), magnitudes that overflow or not, and the edge words against each other.
+TEST(FixMul, EqualsThePreviousSplitOnEveryKindOfOperand) {
+    std::vector<int32_t> edges = {
+        0,           1,    -1,    INT32_MAX, INT32_MIN,  0x00010000,
+        -0x00010000, 0xFF, 0x100, -0x100,    0x7FFFFF00, static_cast<int32_t>(0x80000100)};
+    for (int k = 0; k < 31; ++k) {
+        for (int32_t w : {1 << k, (1 << k) - 1, (1 << k) + 1}) {
+            edges.push_back(w);
+            edges.push_back(-w);
+        }
+    }
+    for (int32_t a : edges) {
+        for (int32_t b : edges)
+            ASSERT_EQ(K_FixMul(a, b), previousFixMul(a, b)) << std::hex << a << " * " << b;
+    }
+    std::mt19937_64 rng(18);
+    for (int n = 0; n < (1 << 22); ++n) {
+        const uint64_t r = rng();
+        const int32_t a = withTrailingZeros(r, static_cast<int>(r >> 58) % 33);
+        const int32_t b = withTrailingZeros(rng(), static_cast<int>((r >> 52) & 63) % 33);
+        ASSERT_EQ(K_FixMul(a, b), previousFixMul(a, b)) << std::hex << a << " * " << b;
+    }
+}
+
+// 2^32 pairs drawn as above, plus 2^32 plain random pairs; a one-off run (about a minute):
+// --gtest_also_run_disabled_tests.
+TEST(FixMul, DISABLED_EqualsThePreviousSplitOnEightBillionPairs) {
+    uint64_t differences = 0, state = 19;
+    auto next = [&state] {  // splitmix64
+        uint64_t z = (state += 0x9E3779B97F4A7C15u);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+        return z ^ (z >> 31);
+    };
+    for (uint64_t n = 0; n < (uint64_t{1} << 32); ++n) {
+        const uint64_t r = next(), s = next();
+        const int32_t a = withTrailingZeros(r, static_cast<int>(r >> 58) % 33);
+        const int32_t b = withTrailingZeros(s, static_cast<int>(s >> 58) % 33);
+        differences += K_FixMul(a, b) != previousFixMul(a, b);
+        const auto c = static_cast<int32_t>(r), d = static_cast<int32_t>(s);
+        differences += K_FixMul(c, d) != previousFixMul(c, d);
+    }
+    EXPECT_EQ(differences, 0u);
 }
 
 TEST(FixDiv, Table) {

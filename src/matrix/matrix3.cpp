@@ -2,6 +2,7 @@
 
 #include "K/matrix.h"
 #include "frame/sites.h"
+#include "matrix/matrix4_steps.h"
 #include "matrix/report_inverse.h"
 #include "scalar/nearly_equal.h"
 
@@ -259,10 +260,7 @@ K_API int32_t K_TranslateMatrix(K_Matrix3* matrix, double tx, double ty) {
 }
 
 K_API int32_t K_Matrix3ToMatrix4(const K_Matrix3* m3, K_Matrix4* m4) {
-    const double a = m3->m[0][0], b = m3->m[0][1];
-    const double c = m3->m[1][0], d = m3->m[1][1];
-    const double tx = m3->m[2][0], ty = m3->m[2][1];
-    *m4 = K_Matrix4{{{a, b, 0.0, 0.0}, {c, d, 0.0, 0.0}, {0.0, 0.0, 1.0, 0.0}, {tx, ty, 0.0, 1.0}}};
+    *m4 = K::WidenedMatrix3(*m3);
     return K_ErrNone;
 }
 

@@ -2,10 +2,12 @@
 
 #include "K/matrix.h"
 #include "K/transform.h"
+#include "frame/chosen_form.h"
 #include "frame/messages.h"
 #include "frame/reports.h"
 #include "frame/sites.h"
 #include "frame/use_avx2.h"
+#include "matrix/matrix4_steps.h"
 #include "matrix/matrix4_wide.h"
 #include "matrix/report_inverse.h"
 #include "scalar/zero_band.h"
@@ -40,6 +42,49 @@ double Determinant(const double (&m)[4][4], const double (&minors)[4][4]) {
            m[0][3] * minors[0][3];
 }
 
+// The baseline form of K_GetMatrix4Determinant.
+int32_t GetDeterminantBaseline(const K_Matrix4* matrix, double* det) {
+    double minors[4][4] = {};
+#pragma GCC unroll 4
+    for (int c = 0; c < 4; ++c)
+        minors[0][c] = MinorOf(matrix->m, 0, c);
+    *det = Determinant(matrix->m, minors);
+    return K_ErrNone;
+}
+
+// The adjugate divided by the determinant into *result, or, when |determinant| < singularBound,
+// the adjugate itself; returns whether it divided. Everything is read before result is written.
+bool InverseBaseline(const K_Matrix4& matrix, double singularBound, K_Matrix4* result) {
+    double minors[4][4];
+#pragma GCC unroll 4
+    for (int r = 0; r < 4; ++r) {
+#pragma GCC unroll 4
+        for (int c = 0; c < 4; ++c)
+            minors[r][c] = MinorOf(matrix.m, r, c);
+    }
+    const double det = Determinant(matrix.m, minors);
+    // The adjugate is the transposed cofactor matrix: element (i, j) is (-1)^(i+j)·M[j][i].
+    K_Matrix4 adjugate;
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j)
+            adjugate.m[i][j] = (i + j) % 2 == 0 ? minors[j][i] : -minors[j][i];
+    }
+    if (std::fabs(det) < singularBound) {
+        *result = adjugate;
+        return false;
+    }
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j)
+            result->m[i][j] = adjugate.m[i][j] / det;
+    }
+    return true;
+}
+
+using DeterminantForm = K::ChosenForm<decltype(&GetDeterminantBaseline),
+                                      K::GetMatrix4DeterminantWide, GetDeterminantBaseline>;
+using InverseForm =
+    K::ChosenForm<decltype(&InverseBaseline), K::InverseMatrix4Wide, InverseBaseline>;
+
 void TransposeInPlace(K_Matrix4* matrix) {
     K_TransposeMatrix4(matrix, matrix);
 }
@@ -61,62 +106,20 @@ K_API int32_t K_ConcatMatrix4(const K_Matrix4* a, const K_Matrix4* b, K_Matrix4*
         K::ConcatMatrix4Wide(*a, *b, result);
         return K_ErrNone;
     }
-    K_Matrix4 product;
-    for (int i = 0; i < 4; ++i) {
-        for (int j = 0; j < 4; ++j) {
-            product.m[i][j] = a->m[i][0] * b->m[0][j] + a->m[i][1] * b->m[1][j] +
-                              a->m[i][2] * b->m[2][j] + a->m[i][3] * b->m[3][j];
-        }
-    }
-    *result = product;
+    *result = K::Matrix4Product(*a, *b);
     return K_ErrNone;
 }
 
 K_API int32_t K_GetMatrix4Determinant(const K_Matrix4* matrix, double* det) {
-    if (K::UseAvx2()) {
-        *det = K::Matrix4DeterminantWide(*matrix);
-        return K_ErrNone;
-    }
-    double minors[4][4] = {};
-#pragma GCC unroll 4
-    for (int c = 0; c < 4; ++c)
-        minors[0][c] = MinorOf(matrix->m, 0, c);
-    *det = Determinant(matrix->m, minors);
-    return K_ErrNone;
+    return DeterminantForm::Call(matrix, det);
 }
 
 K_API int32_t K_InverseMatrix4Quiet(const K_Matrix4* matrix, K_Matrix4* result,
                                     unsigned char* singular) {
     if (singular != nullptr) *singular = 0;
-    if (K::UseAvx2()) {
-        if (K::InverseMatrix4Wide(*matrix, kSingularBound, result)) return K_ErrNone;
-        if (singular != nullptr) *singular = 1;
-        return K_ErrCannotInvert;
-    }
-    double minors[4][4];
-#pragma GCC unroll 4
-    for (int r = 0; r < 4; ++r) {
-#pragma GCC unroll 4
-        for (int c = 0; c < 4; ++c)
-            minors[r][c] = MinorOf(matrix->m, r, c);
-    }
-    const double det = Determinant(matrix->m, minors);
-    // The adjugate is the transposed cofactor matrix: element (i, j) is (-1)^(i+j)·M[j][i].
-    K_Matrix4 adjugate;
-    for (int i = 0; i < 4; ++i) {
-        for (int j = 0; j < 4; ++j)
-            adjugate.m[i][j] = (i + j) % 2 == 0 ? minors[j][i] : -minors[j][i];
-    }
-    if (std::fabs(det) < kSingularBound) {
-        if (singular != nullptr) *singular = 1;
-        *result = adjugate;
-        return K_ErrCannotInvert;
-    }
-    for (int i = 0; i < 4; ++i) {
-        for (int j = 0; j < 4; ++j)
-            result->m[i][j] = adjugate.m[i][j] / det;
-    }
-    return K_ErrNone;
+    if (InverseForm::Call(*matrix, kSingularBound, result)) return K_ErrNone;
+    if (singular != nullptr) *singular = 1;
+    return K_ErrCannotInvert;
 }
 
 K_API int32_t K_InverseMatrix4(const K_Matrix4* matrix, K_Matrix4* result) {

@@ -6,7 +6,6 @@
 #include "frame/use_avx2.h"
 #include "matrix/elements.h"
 #include "matrix/homogeneous.h"
-#include "scalar/zero_band.h"
 #include "transform/points_wide.h"
 
 namespace {
@@ -17,25 +16,8 @@ using K::ThrowIfError;
 // does the scalar arithmetic exactly.
 typedef double Lanes2 __attribute__((vector_size(16)));
 
-// (x, y, z, w)·M, undivided.
 K_Vector4T<double> Product(const K_Matrix4& matrix, const K_Vector4T<double>& point) {
-    K_Vector4T<double> q = point;
-    K_TransformVector4NoDivide(&matrix, 1, &q);
-    return q;
-}
-
-// One reciprocal for the three components, as the point loops of the library divide.
-K_Vector4T<double> Divided(const K_Vector4T<double>& q) {
-    const double r = 1.0 / q.w;
-    return K_Vector4T<double>(q.x * r, q.y * r, q.z * r, 1.0);
-}
-
-// The checked divide; false, with the point untouched, when w' is in the zero band.
-bool DivideChecked(const K_Matrix4& matrix, K_Vector4T<double>* point) {
-    const K_Vector4T<double> q = Product(matrix, *point);
-    if (K::IsInsideZeroBand(q.w)) return false;
-    *point = Divided(q);
-    return true;
+    return K::Matrix4TimesPoint(matrix, point.x, point.y, point.z, point.w);
 }
 
 double RowLengthSquared(const double (&row)[4]) {
@@ -197,12 +179,12 @@ K_CPP_API void K_Matrix4::TransformPointAndDivide(K_Vector3T<double>* point) con
 }
 
 K_CPP_API void K_Matrix4::TransformPointAndDivide(K_Vector4T<double>* point) const {
-    if (!DivideChecked(*this, point))
+    if (!K::DivideByWChecked(*this, point))
         ThrowIfError(K::ReportHomogeneousWZero(K::kSiteMatrix4PointDivide));
 }
 
 K_CPP_API void K_Matrix4::TransformPointAndDivideFast(K_Vector4T<double>* point) const {
-    *point = Divided(Product(*this, *point));
+    *point = K::DividedByW(Product(*this, *point));
 }
 
 K_CPP_API void K_Matrix4::TransformPoints(int32_t count, K_Vector3T<double>* points) const {
@@ -223,7 +205,7 @@ K_CPP_API void K_Matrix4::TransformPointsAndDivide(int32_t count,
 K_CPP_API void K_Matrix4::TransformPointsAndDivide(int32_t count,
                                                    K_Vector4T<double>* points) const {
     for (int32_t i = 0; i < count; ++i) {
-        if (!DivideChecked(*this, points + i))
+        if (!K::DivideByWChecked(*this, points + i))
             ThrowIfError(K::ReportHomogeneousWZero(K::kSiteMatrix4PointsDivide));
     }
 }

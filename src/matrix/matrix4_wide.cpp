@@ -1,6 +1,6 @@
 // One matrix row per register. The 3x3 minors of one removed row are computed for the four
 // removed columns at once: lane c holds the minor of column c, its operands gathered from the
-// other rows by fixed permutations, so every lane runs the rule of Sarrus in the scalar order.
+// other rows by fixed blends, so every lane runs the rule of Sarrus in the scalar order.
 // Built for AVX2 without FMA: products and sums round one at a time.
 #include "matrix/matrix4_wide.h"
 
@@ -15,23 +15,23 @@ namespace K {
 namespace {
 
 K_WIDE inline void StoreRows(const WideRows& v, K_Matrix4* m) {
+#pragma GCC unroll 4
     for (int i = 0; i < 4; ++i)
         _mm256_storeu_pd(m->m[i], v.r[i]);
 }
 
-// Column j of the minor that removes column c is column kOthers[c][j] of the matrix; these pick,
-// lane c, that element of one row for j = 0, 1, 2. Lanes (1, 0, 0, 0), (2, 2, 1, 1), (3, 3, 3, 2).
-constexpr int kColumn0 = 1 | 0 << 2 | 0 << 4 | 0 << 6;
-constexpr int kColumn1 = 2 | 2 << 2 | 1 << 4 | 1 << 6;
-constexpr int kColumn2 = 3 | 3 << 2 | 3 << 4 | 2 << 6;
-
+// Column j of the minor that removes column c is column kOthers[c][j] of the matrix; Pick
+// gathers, lane c, that element of one row for j = 0, 1, 2: lanes (1, 0, 0, 0), (2, 2, 1, 1) and
+// (3, 3, 3, 2). Blends of broadcast elements: cheaper than lane permutations.
 struct Picked {
     __m256d e[3];  // e[j]: the minors' column j, per lane c
 };
 
-K_WIDE inline Picked Pick(__m256d row) {
-    return {{_mm256_permute4x64_pd(row, kColumn0), _mm256_permute4x64_pd(row, kColumn1),
-             _mm256_permute4x64_pd(row, kColumn2)}};
+K_WIDE inline Picked Pick(const double (&row)[4]) {
+    const __m256d b0 = _mm256_broadcast_sd(&row[0]), b1 = _mm256_broadcast_sd(&row[1]);
+    const __m256d b2 = _mm256_broadcast_sd(&row[2]), b3 = _mm256_broadcast_sd(&row[3]);
+    return {
+        {_mm256_blend_pd(b0, b1, 0x1), _mm256_blend_pd(b2, b1, 0xC), _mm256_blend_pd(b3, b2, 0x8)}};
 }
 
 K_WIDE inline __m256d Mul3(__m256d a, __m256d b, __m256d c) {
@@ -70,36 +70,29 @@ K_WIDE inline WideRows Transpose(const WideRows& v) {
 }  // namespace
 
 K_WIDE void ConcatMatrix4Wide(const K_Matrix4& a, const K_Matrix4& b, K_Matrix4* result) {
-    const WideRows rb = LoadWideRows(b);
-    WideRows p;
-    for (int i = 0; i < 4; ++i) {
-        const double* ai = a.m[i];
-        __m256d s = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(ai[0]), rb.r[0]),
-                                  _mm256_mul_pd(_mm256_set1_pd(ai[1]), rb.r[1]));
-        s = _mm256_add_pd(s, _mm256_mul_pd(_mm256_set1_pd(ai[2]), rb.r[2]));
-        p.r[i] = _mm256_add_pd(s, _mm256_mul_pd(_mm256_set1_pd(ai[3]), rb.r[3]));
-    }
-    // Stored only now: the result may be a or b.
-    StoreRows(p, result);
+    // Stored only after both are read: the result may be a or b.
+    StoreRows(RowsTimesRows(a, LoadWideRows(b)), result);
 }
 
-K_WIDE double Matrix4DeterminantWide(const K_Matrix4& matrix) {
-    const WideRows m = LoadWideRows(matrix);
-    const __m256d minors0 = Sarrus(Pick(m.r[1]), Pick(m.r[2]), Pick(m.r[3]));
-    return ExpandRow0(m.r[0], minors0);
+K_WIDE int32_t GetMatrix4DeterminantWide(const K_Matrix4* matrix, double* det) {
+    const auto& m = matrix->m;
+    const __m256d minors0 = Sarrus(Pick(m[1]), Pick(m[2]), Pick(m[3]));
+    *det = ExpandRow0(_mm256_loadu_pd(m[0]), minors0);
+    return 0;
 }
 
 K_WIDE bool InverseMatrix4Wide(const K_Matrix4& matrix, double singularBound, K_Matrix4* result) {
-    const WideRows m = LoadWideRows(matrix);
-    const Picked p0 = Pick(m.r[0]), p1 = Pick(m.r[1]), p2 = Pick(m.r[2]), p3 = Pick(m.r[3]);
+    const auto& m = matrix.m;
+    const Picked p0 = Pick(m[0]), p1 = Pick(m[1]), p2 = Pick(m[2]), p3 = Pick(m[3]);
     // minors.r[r]: the minors that remove row r, lane c removing column c.
     const WideRows minors = {
         {Sarrus(p1, p2, p3), Sarrus(p0, p2, p3), Sarrus(p0, p1, p3), Sarrus(p0, p1, p2)}};
-    const double det = ExpandRow0(m.r[0], minors.r[0]);
+    const double det = ExpandRow0(_mm256_loadu_pd(m[0]), minors.r[0]);
     // The adjugate is the transposed cofactor matrix: element (i, j) is (-1)^(i+j)·M[j][i].
     WideRows adjugate = Transpose(minors);
     const __m256d even = _mm256_setr_pd(0.0, -0.0, 0.0, -0.0);
     const __m256d odd = _mm256_setr_pd(-0.0, 0.0, -0.0, 0.0);
+#pragma GCC unroll 4
     for (int i = 0; i < 4; ++i)
         adjugate.r[i] = _mm256_xor_pd(adjugate.r[i], i % 2 == 0 ? even : odd);
     if (std::fabs(det) < singularBound) {
@@ -107,6 +100,7 @@ K_WIDE bool InverseMatrix4Wide(const K_Matrix4& matrix, double singularBound, K_
         return false;
     }
     const __m256d d = _mm256_set1_pd(det);
+#pragma GCC unroll 4
     for (int i = 0; i < 4; ++i)
         adjugate.r[i] = _mm256_div_pd(adjugate.r[i], d);
     StoreRows(adjugate, result);

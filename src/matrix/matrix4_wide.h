@@ -10,8 +10,8 @@ namespace K {
 
 void ConcatMatrix4Wide(const K_Matrix4& a, const K_Matrix4& b, K_Matrix4* result);
 
-// The determinant, expanded along row 0.
-double Matrix4DeterminantWide(const K_Matrix4& matrix);
+// K_GetMatrix4Determinant: the determinant, expanded along row 0, into *det; returns 0.
+int32_t GetMatrix4DeterminantWide(const K_Matrix4* matrix, double* det);
 
 // The adjugate divided by the determinant into *result, or, when |determinant| < singularBound,
 // the adjugate itself; returns whether it divided.

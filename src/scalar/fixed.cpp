@@ -28,14 +28,13 @@ int32_t RoundToFix24(double x) {
     return static_cast<int32_t>(r);
 }
 
-}  // namespace
-
-// 16.16 product in 32 bits. Exact when the operands hold enough trailing zero bits between
-// them; otherwise each loses its low 8 bits (truncating toward minus infinity). Overflow shows
-// only as a product of the wrong sign, so a wrap onto the right sign goes unnoticed.
-K_API K_Fixed K_FixMul(K_Fixed a, K_Fixed b) {
+// The 16.16 product by the trailing zeros of the operands: exact when they hold more than 16
+// between them, otherwise each operand loses its low 8 bits (truncating toward minus infinity).
+// Overflow shows only as a product of the wrong sign, so a wrap onto the right sign goes
+// unnoticed.
+[[gnu::noinline]] int32_t FixMulBySplit(int32_t a, int32_t b) {
     // A word and its negation share their lowest set bit, so the magnitude needs no computing.
-    // ta > 16 implies ta + tb > 16, so the usual case (neither exact split) is tested first.
+    // ta > 16 implies ta + tb > 16, so the truncating case is tested first.
     const int ta = K::TrailingZerosByScan(static_cast<uint32_t>(a));
     const int tb = K::TrailingZerosByScan(static_cast<uint32_t>(b));
     int32_t p;
@@ -46,10 +45,25 @@ K_API K_Fixed K_FixMul(K_Fixed a, K_Fixed b) {
     } else {
         p = K::WrapMul(a >> ta, b >> (16 - ta));
     }
-    // A nonzero product whose sign is not the operands' sign product. Bitwise rather than
-    // branching: the operands' signs are as random as the data.
+    // A nonzero product whose sign is not the operands' sign product.
     const bool wrongSign = ((a ^ b ^ p) < 0) & (p != 0);
     return wrongSign ? K_FixedFailure : p;
+}
+
+}  // namespace
+
+// The usual case first: each operand holding a set bit in its low 8 means at most 7 + 7
+// trailing zeros, the truncating case; and a product that fits 32 bits has the operands' sign
+// product (or is 0), so it passes the sign test unseen. Only the rest runs the split.
+K_API K_Fixed K_FixMul(K_Fixed a, K_Fixed b) {
+    // Negative exactly when a low byte is 0: the two tests in one.
+    const int32_t lowZero = ((a & 0xFF) - 1) | ((b & 0xFF) - 1);
+    int32_t p;
+    if (__builtin_expect(lowZero >= 0, 1) &&
+        __builtin_expect(!__builtin_mul_overflow(a >> 8, b >> 8, &p), 1)) {
+        return p;
+    }
+    return FixMulBySplit(a, b);
 }
 
 // 16.16 quotient in 32 bits. A dividend with 16 or more leading zeros is shifted up whole;

@@ -5,6 +5,7 @@
 #include "frame/messages.h"
 #include "frame/sites.h"
 #include "frame/use_avx2.h"
+#include "matrix/homogeneous.h"
 #include "scalar/zero_band.h"
 #include "transform/points_wide.h"
 
@@ -42,12 +43,8 @@ struct Homogeneous {
 };
 
 Homogeneous Product4(const K_Matrix4& m, double x, double y, double z, double w) {
-    Homogeneous r;
-    r.x = x * m.m[0][0] + y * m.m[1][0] + z * m.m[2][0] + w * m.m[3][0];
-    r.y = x * m.m[0][1] + y * m.m[1][1] + z * m.m[2][1] + w * m.m[3][1];
-    r.z = x * m.m[0][2] + y * m.m[1][2] + z * m.m[2][2] + w * m.m[3][2];
-    r.w = x * m.m[0][3] + y * m.m[1][3] + z * m.m[2][3] + w * m.m[3][3];
-    return r;
+    const K_Vector4T<double> q = K::Matrix4TimesPoint(m, x, y, z, w);
+    return Homogeneous{q.x, q.y, q.z, q.w};
 }
 
 // Divides x, y, z by w through one reciprocal; a w in the zero band leaves the point homogeneous.

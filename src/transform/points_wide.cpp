@@ -16,10 +16,6 @@ namespace K {
 
 namespace {
 
-K_WIDE inline __m256d Times(double s, __m256d row) {
-    return _mm256_mul_pd(_mm256_set1_pd(s), row);
-}
-
 // (w'0, w'1, w'2, w'3) from lane 3 of four results.
 K_WIDE inline __m256d GatherW(const __m256d (&v)[4]) {
     const __m256d w01 = _mm256_unpackhi_pd(v[0], v[1]);
@@ -76,8 +72,7 @@ K_WIDE int32_t Transform3DPointsWide(const K_Matrix4& matrix, int32_t count,
         K_Vector3T<double>* p = points + i;
         __m256d v[4];
         for (int k = 0; k < 4; ++k) {
-            const __m256d xy = _mm256_add_pd(Times(p[k].x, m.r[0]), Times(p[k].y, m.r[1]));
-            v[k] = _mm256_add_pd(_mm256_add_pd(xy, Times(p[k].z, m.r[2])), m.r[3]);
+            v[k] = PointTimesRows(p[k].x, p[k].y, p[k].z, m);
         }
         const __m256d w = GatherW(v);
         const __m256d r = _mm256_blendv_pd(_mm256_div_pd(one, w), one, InsideBand(w));
@@ -101,8 +96,9 @@ K_WIDE inline int32_t Vector4Wide(const K_Matrix4& matrix, int32_t count,
         K_Vector4T<double>* p = vectors + i;
         __m256d v[4];
         for (int k = 0; k < 4; ++k) {
-            const __m256d xy = _mm256_add_pd(Times(p[k].x, m.r[0]), Times(p[k].y, m.r[1]));
-            v[k] = _mm256_add_pd(_mm256_add_pd(xy, Times(p[k].z, m.r[2])), Times(p[k].w, m.r[3]));
+            const __m256d xy = _mm256_add_pd(TimesRow(p[k].x, m.r[0]), TimesRow(p[k].y, m.r[1]));
+            v[k] = _mm256_add_pd(_mm256_add_pd(xy, TimesRow(p[k].z, m.r[2])),
+                                 TimesRow(p[k].w, m.r[3]));
         }
         const __m256d w = GatherW(v);
         __m256d r = _mm256_div_pd(one, w);
