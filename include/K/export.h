@@ -17,3 +17,8 @@
 #endif
 
 #define K_CPP_API K_VISIBLE
+
+// On a function whose result depends on its arguments alone (it reads and writes no memory):
+// a caller's compiler may keep its own values in registers across the call and fold repeated
+// calls with the same arguments.
+#define K_VALUE_ONLY __attribute__((const))

@@ -75,13 +75,13 @@ K_API double K_fmod(double x, double y);
 // a·b in 16.16, 32-bit arithmetic only. Exact when the trailing zero bits of |a| exceed 16, or
 // those of |a| and |b| together do; otherwise both operands lose their low 8 bits first
 // (0x00010001² gives 0x00010000). Overflow is caught only when the wrapped product has the wrong
-// sign: 256.0 · 256.0 wraps to 0 and returns 0. Never reports.
-K_API K_Fixed K_FixMul(K_Fixed a, K_Fixed b);
+// sign: 256.0 · 256.0 wraps to 0 and returns 0. Never reports and keeps no state.
+K_API K_VALUE_ONLY K_Fixed K_FixMul(K_Fixed a, K_Fixed b);
 // a/b in 16.16, truncated, 32-bit arithmetic only. When |a| has fewer than 16 leading zeros
 // the low bits of the divisor are dropped, so the quotient is approximate. b = 0 and a quotient
 // outside the 32-bit range give 0x80000000. b = -2^31 counts with its true magnitude 2^31.
-// Never reports.
-K_API K_Fixed K_FixDiv(K_Fixed a, K_Fixed b);
+// Never reports and keeps no state.
+K_API K_VALUE_ONLY K_Fixed K_FixDiv(K_Fixed a, K_Fixed b);
 // a·b in 8.24, computed in double and rounded to nearest, halves away from zero. A product of
 // 128 or more, or of -129 or less, reports 4354 ("in fix24 multiply") and returns 0x80000000;
 // one in (-129, -128) that rounds below -2^31 returns 0x80000000 without a report.
