@@ -1,4 +1,6 @@
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <limits>
 #include <random>
 
@@ -417,6 +419,85 @@ TEST(NearlyEqual, RelativeAboveTheFloorAbsoluteBelowIt) {
         EXPECT_EQ(K::NearlyEqual(c.a, c.b), c.near) << c.a << " " << c.b;
         EXPECT_EQ(K::NearlyEqual(c.b, c.a), c.near) << c.b << " " << c.a;
     }
+}
+
+// The test as the rule states it: order the values, fold two negatives onto the positive side.
+bool nearlyEqualByOrder(double a, double b) {
+    double hi = a > b ? a : b;
+    double lo = a > b ? b : a;
+    if (hi < 0) {
+        const double negatedHi = -lo;
+        lo = -hi;
+        hi = negatedHi;
+    }
+    const double relative = hi * 1e-12;
+    const double bound = relative > K::kNearlyEqualFloor ? relative : K::kNearlyEqualFloor;
+    return bound > hi - lo;
+}
+
+// The branch-free form must answer as the ordered one everywhere, above all at the bounds: pairs
+// a few ulps either side of the relative bound and of the floor, of both signs and mixed signs,
+// with zeros, denormals, infinities and NaN.
+TEST(NearlyEqual, BranchFreeFormAnswersAsTheOrderedRule) {
+    std::mt19937_64 rng(17);
+    const double special[] = {0.0,
+                              -0.0,
+                              5e-324,
+                              -5e-324,
+                              1e-300,
+                              1e-12,
+                              -1e-12,
+                              K::kNearlyEqualFloor,
+                              -K::kNearlyEqualFloor,
+                              1.0,
+                              -1.0,
+                              1e300,
+                              -1e300,
+                              std::numeric_limits<double>::max(),
+                              kInf,
+                              -kInf,
+                              kNaN};
+    std::uniform_real_distribution<double> exponent(-320.0, 300.0);
+    std::uniform_int_distribution<int> ulps(-40, 40), kind(0, 5);
+    const auto pick = [&]() -> double {
+        const int k = kind(rng);
+        if (k == 0) return special[rng() % std::size(special)];
+        const double v = std::pow(10.0, exponent(rng));
+        return k < 3 ? v : -v;
+    };
+    const auto nudge = [&](double v) {
+        for (int n = ulps(rng); n != 0; n += n > 0 ? -1 : 1)
+            v = std::nextafter(v, n > 0 ? kInf : -kInf);
+        return v;
+    };
+    uint64_t mismatches = 0;
+    for (int i = 0; i < 2000000; ++i) {
+        const double a = pick();
+        double b;
+        switch (kind(rng)) {
+            case 0:
+                b = pick();
+                break;
+            case 1:
+                b = nudge(a);
+                break;
+            case 2:
+                b = nudge(a + a * 1e-12);
+                break;  // at the relative bound
+            case 3:
+                b = nudge(a - a * 1e-12);
+                break;
+            case 4:
+                b = nudge(a + K::kNearlyEqualFloor);
+                break;  // at the floor
+            default:
+                b = nudge(K::kNearlyEqualFloor - a);
+                break;  // mixed signs near the floor
+        }
+        if (K::NearlyEqual(a, b) != nearlyEqualByOrder(a, b) && ++mismatches < 10)
+            ADD_FAILURE() << std::hexfloat << a << " " << b;
+    }
+    EXPECT_EQ(mismatches, 0u);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "K/geometry.h"
 #include "frame/typed_face.h"
+#include "geometry/point_in_poly.h"
 
 namespace K {
 
@@ -34,8 +35,7 @@ double EdgeDistance(const K_Vector2d& point, const K_Vector2d& a, const K_Vector
 bool IsInsideOutline(const K_Vector2d& point, const K_Vector2d* outline, int32_t count,
                      double tolerance) {
     unsigned char inside = 0;
-    ThrowIfError(
-        K_IsFloatPointInConcavePoly<K_Vector2d>(&point, outline, count, tolerance, &inside));
+    ThrowIfError(IsPointInPolygon(point, outline, count, tolerance, &inside));
     return inside != 0;
 }
 
