@@ -101,6 +101,25 @@ bool IsInsideCrossings(const K_Vector2f& p, const K_Vector2f* poly, int32_t coun
     return (crossings & 1) != 0;
 }
 
+// Four vertices (a quad, a layer's corners): every edge's crossing height is computed and the
+// edges that do not straddle are masked off, so that no branch depends on where the point is.
+// A division for an edge that does not straddle may give an infinity or a NaN; it is discarded.
+template <class T>
+[[gnu::always_inline]] inline bool IsInsideFour(const K_Vector2d& p, const T* poly) {
+    const double px = p.x, py = p.y;
+    unsigned onEdge = 0, crossings = 0;
+#pragma GCC unroll 4
+    for (int j = 0; j < 4; ++j) {
+        const K_Vector2d a = Widened(poly[(j + 3) & 3]);
+        const K_Vector2d b = Widened(poly[j]);
+        if ((SideOf(a.x, px) ^ SideOf(b.x, px)) != 3) continue;
+        const double y = (px - b.x) / (a.x - b.x) * (a.y - b.y) + b.y;
+        onEdge |= K::NearlyEqual(y, py) ? 1u : 0u;
+        crossings += y > py ? 1u : 0u;
+    }
+    return (onEdge | (crossings & 1u)) != 0;
+}
+
 // The double form finds the straddling edges 64 vertices at a time: the sides of two vertices per
 // comparison, as bit masks, then only the edges whose ends lie on opposite sides.
 bool IsInsideCrossings(const K_Vector2d& p, const K_Vector2d* poly, int32_t count) {
@@ -148,62 +167,77 @@ bool IsInsideCrossings(const K_Vector2d& p, const K_Vector2d* poly, int32_t coun
 // the tolerance of that box, so the band test can be skipped; a margin of 1e-9 of the tolerance
 // and of the edge's extent covers the rounding of the distances the band test computes. A NaN
 // anywhere fails every comparison, so the band test then runs as before.
-bool IsBeyondReach(const K_Vector2d& p, double reach0, const K_Vector2d& a, const K_Vector2d& b) {
-    const double extent = std::fabs(b.x - a.x) + std::fabs(b.y - a.y);
-    const double reach = reach0 + 1e-9 * (reach0 + extent);
-    const double left = p.x + reach, right = p.x - reach;
-    const double top = p.y + reach, bottom = p.y - reach;
-    // Bitwise rather than short-circuit: the outcome is data-dependent, so a branch on each
-    // comparison would mispredict.
-    return ((left < a.x) & (left < b.x)) | ((right > a.x) & (right > b.x)) |
-           ((top < a.y) & (top < b.y)) | ((bottom > a.y) & (bottom > b.y));
+//
+// Packed over (x, y): the same sums and comparisons, both axes at once. A bound below both ends
+// is a bound below the smaller; a NaN in either end makes the extent and so every bound NaN,
+// which fails the comparisons whatever the minimum and maximum pick.
+[[gnu::always_inline]] inline bool IsBeyondReach(__m128d p, double reach0, const K_Vector2d& a,
+                                                 const K_Vector2d& b) {
+    const __m128d va = _mm_loadu_pd(&a.x);
+    const __m128d vb = _mm_loadu_pd(&b.x);
+    const __m128d span = _mm_andnot_pd(_mm_set1_pd(-0.0), _mm_sub_pd(vb, va));
+    const double extent = _mm_cvtsd_f64(span) + _mm_cvtsd_f64(_mm_unpackhi_pd(span, span));
+    const __m128d reach = _mm_set1_pd(reach0 + 1e-9 * (reach0 + extent));
+    const __m128d below = _mm_cmplt_pd(_mm_add_pd(p, reach), _mm_min_pd(va, vb));
+    const __m128d above = _mm_cmpgt_pd(_mm_sub_pd(p, reach), _mm_max_pd(va, vb));
+    return _mm_movemask_pd(_mm_or_pd(below, above)) != 0;
+}
+
+// An edge near the point (not clear of its box) or straddling its vertical: the band test when
+// near, then the crossing test when it straddles. Out of line, so that the scan's state stays in
+// registers for the common edge, which is neither.
+__attribute__((noinline)) int32_t VisitEdge(const K_Vector2d& p, double tol2, bool isNear,
+                                            bool straddles, const K_Vector2d& a,
+                                            const K_Vector2d& b, uint32_t& crossings,
+                                            bool& onEdge) {
+    if (isNear) {
+        const int32_t code = IsInBand(p, tol2, a, b, onEdge);
+        if (code != K_ErrNone || onEdge) return code;
+    }
+    if (straddles) onEdge = IsOnCrossing(p.x, p.y, a, b, crossings);
+    return K_ErrNone;
 }
 
 // With a tolerance every kept edge, in order, first gets the band test (unless the point is
 // clear of the edge's box) and then the crossing test. A vertex is kept unless its bytes equal
-// those of the last one kept, which are those of its raw predecessor; the closing edge always
-// counts. The first edge that finds the point on the outline ends the scan.
+// those of the last one kept, which are those of its raw predecessor; the closing edge, from the
+// last kept vertex to the first, always counts. The first edge that finds the point on the
+// outline ends the scan.
 template <class T>
 int32_t IsInsideBand(const K_Vector2d& p, const T* poly, int32_t count, double tol2, bool& inside) {
     const double reach0 = std::sqrt(tol2);
+    const __m128d wide = _mm_loadu_pd(&p.x);
     uint32_t crossings = 0;
-    const auto visit = [&](const K_Vector2d& a, const K_Vector2d& b, bool& onEdge) {
-        if (!IsBeyondReach(p, reach0, a, b)) {
-            bool inBand = false;
-            const int32_t code = IsInBand(p, tol2, a, b, inBand);
+    bool onEdge = false;
+    K_Vector2d a = Widened(poly[0]);
+    unsigned sideA = SideOf(a.x, p.x);
+    for (int32_t i = 1; i <= count; ++i) {
+        const bool closing = i == count;
+        const T& end = poly[closing ? 0 : i];
+        if (!closing && SameBytes(end, poly[i - 1])) continue;
+        const K_Vector2d b = Widened(end);
+        const unsigned sideB = SideOf(b.x, p.x);
+        const bool isNear = !IsBeyondReach(wide, reach0, a, b);
+        const bool straddles = (sideA ^ sideB) == 3;
+        if (isNear || straddles) {
+            const int32_t code = VisitEdge(p, tol2, isNear, straddles, a, b, crossings, onEdge);
             if (code != K_ErrNone) return code;
-            if (inBand) {
-                onEdge = true;
+            if (onEdge) {
+                inside = true;
                 return K_ErrNone;
             }
         }
-        if ((SideOf(a.x, p.x) ^ SideOf(b.x, p.x)) == 3)
-            onEdge = IsOnCrossing(p.x, p.y, a, b, crossings);
-        return K_ErrNone;
-    };
-    bool onEdge = false;
-    for (int32_t i = 1; i < count; ++i) {
-        if (SameBytes(poly[i], poly[i - 1])) continue;
-        const int32_t code = visit(Widened(poly[i - 1]), Widened(poly[i]), onEdge);
-        if (code != K_ErrNone) return code;
-        if (onEdge) {
-            inside = true;
-            return K_ErrNone;
-        }
+        a = b;
+        sideA = sideB;
     }
-    const int32_t code = visit(Widened(poly[count - 1]), Widened(poly[0]), onEdge);
-    if (code != K_ErrNone) return code;
-    inside = onEdge || (crossings & 1) != 0;
+    inside = (crossings & 1) != 0;
     return K_ErrNone;
 }
 
-}  // namespace
-
-namespace K {
-
+// Inlined into the quad's export, where the count and the tolerance are constants.
 template <class T>
-int32_t IsPointInPolygon(const T& point, const T* poly, int32_t count, double tolerance,
-                         unsigned char* inside) {
+[[gnu::always_inline]] inline int32_t ScanPolygon(const T& point, const T* poly, int32_t count,
+                                                  double tolerance, unsigned char* inside) {
     *inside = 0;
     if (count < 1) return K_ErrNone;
     const double tol2 = tolerance * tolerance;
@@ -220,11 +254,23 @@ int32_t IsPointInPolygon(const T& point, const T* poly, int32_t count, double to
     if (tol2 > 0) {
         const int32_t code = IsInsideBand(Widened(p), poly, count, tol2, isInside);
         if (code != K_ErrNone) return code;
+    } else if (count == 4) {
+        isInside = IsInsideFour(Widened(p), poly);
     } else {
         isInside = IsInsideCrossings(p, poly, count);
     }
     *inside = isInside ? 1 : 0;
     return K_ErrNone;
+}
+
+}  // namespace
+
+namespace K {
+
+template <class T>
+int32_t IsPointInPolygon(const T& point, const T* poly, int32_t count, double tolerance,
+                         unsigned char* inside) {
+    return ScanPolygon(point, poly, count, tolerance, inside);
 }
 
 template int32_t IsPointInPolygon<K_Vector2f>(const K_Vector2f&, const K_Vector2f*, int32_t, double,
@@ -252,7 +298,7 @@ K_API int32_t K_IsFloatPointInQuad(const double* point, const double* quad, unsi
     K_Vector2d corners[4];
     std::memcpy(&p, point, sizeof p);
     std::memcpy(corners, quad, sizeof corners);
-    return K::IsPointInPolygon(p, corners, 4, 0.0, inside);
+    return ScanPolygon(p, corners, 4, 0.0, inside);
 }
 
 namespace {
