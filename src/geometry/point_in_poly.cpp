@@ -46,21 +46,42 @@ bool IsNearVertex(const T& p, const T& q, double tol2) {
     return p.x == q.x && p.y == q.y;
 }
 
-// Whether p lies in the tolerance band of the edge a-b: alongside it within the tolerance, or
-// near an end. Out of line, so that the crossing test inlines into the scan and the scan's state
+// Whether the point lies farther from the line through a and b than the tolerance, by a margin
+// that covers the rounding of K_PerpDistTo2DLine's distance, so that its alongside test cannot
+// hold the point. From the same differences, |cross| / |d| is the exact distance to the line;
+// the cross product and the squares are off by a few ulps of |d|·|v|, the library's distance by
+// a few ulps of |v| and of itself, all far inside the margin of 1e-9 of the tolerance and of
+// |v|. An infinity or NaN fails the comparison (unless the cross product alone overflows, which
+// puts the point that far away), and a segment the library takes as degenerate (shorter than
+// 1e-12 or longer than 1e12) has no alongside test to skip. A tolerance below 1e-100 is left to
+// the full test: its squares would reach the subnormal range, where rounding is no longer
+// relative. Above it the point lies at least the tolerance from either end (the caller tested
+// that first), so every square here stays normal.
+bool IsClearOfLine(const K_Vector2d& p, double reach0, const K_Vector2d& a, const K_Vector2d& b) {
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double vx = p.x - a.x, vy = p.y - a.y;
+    const double cross = dx * vy - dy * vx;
+    const double margin = reach0 + 1e-9 * (reach0 + (std::fabs(vx) + std::fabs(vy)));
+    return reach0 >= 1e-100 && cross * cross > margin * margin * (dx * dx + dy * dy);
+}
+
+// Whether p lies in the tolerance band of the edge a-b: near an end, or alongside it within the
+// tolerance. Out of line, so that the crossing test inlines into the scan and the scan's state
 // stays in registers.
-__attribute__((noinline)) int32_t IsInBand(const K_Vector2d& p, double tol2, const K_Vector2d& a,
-                                           const K_Vector2d& b, bool& inBand) {
-    unsigned char alongside = 0;
-    double distance = 0.0;
-    const int32_t code = K_PerpDistTo2DLine(&p.x, &a.x, &b.x, &alongside, &distance);
-    if (code != K_ErrNone) return code;
+__attribute__((noinline)) int32_t IsInBand(const K_Vector2d& p, double tol2, double reach0,
+                                           const K_Vector2d& a, const K_Vector2d& b, bool& inBand) {
     const auto isNear = [&](const K_Vector2d& v) {
         const double dx = p.x - v.x;
         const double dy = p.y - v.y;
         return tol2 >= dx * dx + dy * dy;
     };
-    inBand = (alongside == 1 && tol2 >= distance * distance) || isNear(a) || isNear(b);
+    inBand = isNear(a) || isNear(b);
+    if (inBand || IsClearOfLine(p, reach0, a, b)) return K_ErrNone;
+    unsigned char alongside = 0;
+    double distance = 0.0;
+    const int32_t code = K_PerpDistTo2DLine(&p.x, &a.x, &b.x, &alongside, &distance);
+    if (code != K_ErrNone) return code;
+    inBand = alongside == 1 && tol2 >= distance * distance;
     return K_ErrNone;
 }
 
@@ -186,12 +207,12 @@ bool IsInsideCrossings(const K_Vector2d& p, const K_Vector2d* poly, int32_t coun
 // An edge near the point (not clear of its box) or straddling its vertical: the band test when
 // near, then the crossing test when it straddles. Out of line, so that the scan's state stays in
 // registers for the common edge, which is neither.
-__attribute__((noinline)) int32_t VisitEdge(const K_Vector2d& p, double tol2, bool isNear,
-                                            bool straddles, const K_Vector2d& a,
+__attribute__((noinline)) int32_t VisitEdge(const K_Vector2d& p, double tol2, double reach0,
+                                            bool isNear, bool straddles, const K_Vector2d& a,
                                             const K_Vector2d& b, uint32_t& crossings,
                                             bool& onEdge) {
     if (isNear) {
-        const int32_t code = IsInBand(p, tol2, a, b, onEdge);
+        const int32_t code = IsInBand(p, tol2, reach0, a, b, onEdge);
         if (code != K_ErrNone || onEdge) return code;
     }
     if (straddles) onEdge = IsOnCrossing(p.x, p.y, a, b, crossings);
@@ -220,7 +241,8 @@ int32_t IsInsideBand(const K_Vector2d& p, const T* poly, int32_t count, double t
         const bool isNear = !IsBeyondReach(wide, reach0, a, b);
         const bool straddles = (sideA ^ sideB) == 3;
         if (isNear || straddles) {
-            const int32_t code = VisitEdge(p, tol2, isNear, straddles, a, b, crossings, onEdge);
+            const int32_t code =
+                VisitEdge(p, tol2, reach0, isNear, straddles, a, b, crossings, onEdge);
             if (code != K_ErrNone) return code;
             if (onEdge) {
                 inside = true;
