@@ -31,16 +31,20 @@ inline bool sameVertexBytes(const K_Vector2d& a, const K_Vector2d& b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-inline bool inBandFloor(const K_Vector2d& p, double tol2, double reach0, const K_Vector2d& a,
-                        const K_Vector2d& b) {
-    // The box test on both axes at once; a NaN end makes the reach NaN and fails it.
-    const __m128d va = _mm_loadu_pd(&a.x), vb = _mm_loadu_pd(&b.x), vp = _mm_loadu_pd(&p.x);
+// The box test on both axes at once; a NaN end makes the reach NaN and fails it.
+[[gnu::always_inline]] inline bool clearOfBoxFloor(__m128d vp, double reach0, const K_Vector2d& a,
+                                                   const K_Vector2d& b) {
+    const __m128d va = _mm_loadu_pd(&a.x), vb = _mm_loadu_pd(&b.x);
     const __m128d span = _mm_andnot_pd(_mm_set1_pd(-0.0), _mm_sub_pd(vb, va));
     const double extent = _mm_cvtsd_f64(span) + _mm_cvtsd_f64(_mm_unpackhi_pd(span, span));
     const __m128d reach = _mm_set1_pd(reach0 + 1e-9 * (reach0 + extent));
-    if (_mm_movemask_pd(_mm_or_pd(_mm_cmplt_pd(_mm_add_pd(vp, reach), _mm_min_pd(va, vb)),
-                                  _mm_cmpgt_pd(_mm_sub_pd(vp, reach), _mm_max_pd(va, vb)))) != 0)
-        return false;
+    return _mm_movemask_pd(_mm_or_pd(_mm_cmplt_pd(_mm_add_pd(vp, reach), _mm_min_pd(va, vb)),
+                                     _mm_cmpgt_pd(_mm_sub_pd(vp, reach), _mm_max_pd(va, vb)))) != 0;
+}
+
+// Out of line: only the edges whose box the point is near get here.
+__attribute__((noinline)) inline bool inBandFloor(const K_Vector2d& p, double tol2, double reach0,
+                                                  const K_Vector2d& a, const K_Vector2d& b) {
     const auto isNear = [&](const K_Vector2d& v) {
         const double ex = p.x - v.x, ey = p.y - v.y;
         return tol2 >= ex * ex + ey * ey;
@@ -74,11 +78,13 @@ inline bool pointInPolyFloor(const K_Vector2d& p, const K_Vector2d* poly, size_t
         return p.x == poly[0].x && p.y == poly[0].y;
     }
     const double reach0 = std::sqrt(tol2);
+    const __m128d vp = _mm_loadu_pd(&p.x);
     unsigned onEdge = 0, crossings = 0;
     for (size_t i = 0, j = n - 1; i < n; j = i++) {
         const K_Vector2d& a = poly[j];
         const K_Vector2d& b = poly[i];
-        if (tol2 > 0 && inBandFloor(p, tol2, reach0, a, b)) return true;
+        if (tol2 > 0 && !clearOfBoxFloor(vp, reach0, a, b) && inBandFloor(p, tol2, reach0, a, b))
+            return true;
         if (((a.x < p.x) & (p.x <= b.x)) | ((b.x < p.x) & (p.x <= a.x))) {
             const double y = (p.x - b.x) / (a.x - b.x) * (a.y - b.y) + b.y;
             onEdge |= nearlyEqualFloor(y, p.y) ? 1u : 0u;

@@ -95,8 +95,8 @@ unsigned SideOf(double x, double px) {
 // The crossing height of an edge that straddles the point's vertical, in the fixed order. True
 // when it is near enough to the point's y for the point to be on the outline; otherwise counts
 // a crossing above the point.
-bool IsOnCrossing(double px, double py, const K_Vector2d& a, const K_Vector2d& b,
-                  uint32_t& crossings) {
+[[gnu::always_inline]] inline bool IsOnCrossing(double px, double py, const K_Vector2d& a,
+                                                const K_Vector2d& b, uint32_t& crossings) {
     const double y = (px - b.x) / (a.x - b.x) * (a.y - b.y) + b.y;
     if (K::NearlyEqual(y, py)) return true;
     crossings += y > py ? 1 : 0;
@@ -204,21 +204,6 @@ bool IsInsideCrossings(const K_Vector2d& p, const K_Vector2d* poly, int32_t coun
     return _mm_movemask_pd(_mm_or_pd(below, above)) != 0;
 }
 
-// An edge near the point (not clear of its box) or straddling its vertical: the band test when
-// near, then the crossing test when it straddles. Out of line, so that the scan's state stays in
-// registers for the common edge, which is neither.
-__attribute__((noinline)) int32_t VisitEdge(const K_Vector2d& p, double tol2, double reach0,
-                                            bool isNear, bool straddles, const K_Vector2d& a,
-                                            const K_Vector2d& b, uint32_t& crossings,
-                                            bool& onEdge) {
-    if (isNear) {
-        const int32_t code = IsInBand(p, tol2, reach0, a, b, onEdge);
-        if (code != K_ErrNone || onEdge) return code;
-    }
-    if (straddles) onEdge = IsOnCrossing(p.x, p.y, a, b, crossings);
-    return K_ErrNone;
-}
-
 // With a tolerance every kept edge, in order, first gets the band test (unless the point is
 // clear of the edge's box) and then the crossing test. A vertex is kept unless its bytes equal
 // those of the last one kept, which are those of its raw predecessor; the closing edge, from the
@@ -238,16 +223,14 @@ int32_t IsInsideBand(const K_Vector2d& p, const T* poly, int32_t count, double t
         if (!closing && SameBytes(end, poly[i - 1])) continue;
         const K_Vector2d b = Widened(end);
         const unsigned sideB = SideOf(b.x, p.x);
-        const bool isNear = !IsBeyondReach(wide, reach0, a, b);
-        const bool straddles = (sideA ^ sideB) == 3;
-        if (isNear || straddles) {
-            const int32_t code =
-                VisitEdge(p, tol2, reach0, isNear, straddles, a, b, crossings, onEdge);
+        if (!IsBeyondReach(wide, reach0, a, b)) {
+            const int32_t code = IsInBand(p, tol2, reach0, a, b, onEdge);
             if (code != K_ErrNone) return code;
-            if (onEdge) {
-                inside = true;
-                return K_ErrNone;
-            }
+        }
+        if (!onEdge && (sideA ^ sideB) == 3) onEdge = IsOnCrossing(p.x, p.y, a, b, crossings);
+        if (onEdge) {
+            inside = true;
+            return K_ErrNone;
         }
         a = b;
         sideA = sideB;
