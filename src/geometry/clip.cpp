@@ -71,20 +71,6 @@ bool MayCross(const Bounds& r, const Point2& a, const Point2& b) {
            ClipAxis(end.y, end.x, other.y, other.x, r.top, r.bottom);
 }
 
-struct Point3 {
-    double x, y, z;
-};
-
-Point3 Load3(const double* p) {
-    return {p[0], p[1], p[2]};
-}
-
-void Store3(const Point3& p, double* out) {
-    out[0] = p.x;
-    out[1] = p.y;
-    out[2] = p.z;
-}
-
 double Length2(double x, double y) {
     return std::sqrt(x * x + y * y);
 }
@@ -128,22 +114,7 @@ K_API int32_t K_ClipLine2Rect(const double* rect, double* p0, double* p1, unsign
 
 K_API int32_t K_Clip3DLine(const double* p0, const double* p1, unsigned char* p0Clipped,
                            unsigned char* p1Clipped, double* clipped) {
-    const Point3 a0 = Load3(p0);
-    const Point3 a1 = Load3(p1);
-    const bool behind0 = K::IsBehindNearPlane(a0.z);
-    const bool behind1 = K::IsBehindNearPlane(a1.z);
-    *p0Clipped = behind0 ? 1 : 0;
-    *p1Clipped = behind1 ? 1 : 0;
-    if (behind0 == behind1) {
-        Store3({0.0, 0.0, 0.0}, clipped);
-        return K_ErrNone;
-    }
-    // Choosing by the flag rather than by comparing the z values keeps a NaN end from being
-    // taken for the one behind.
-    const Point3& a = behind0 ? a0 : a1;
-    const Point3& b = behind0 ? a1 : a0;
-    const double t = (K::kNearPlaneZ - a.z) / std::fabs(b.z - a.z);
-    Store3({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t}, clipped);
+    K::ClipToNearPlane(p0, p1, p0Clipped, p1Clipped, clipped);
     return K_ErrNone;
 }
 

@@ -5,7 +5,6 @@
 
 #include "K/geometry.h"
 #include "frame/typed_face.h"
-#include "geometry/point_in_poly.h"
 
 namespace K {
 
@@ -30,13 +29,6 @@ double EdgeDistance(const K_Vector2d& point, const K_Vector2d& a, const K_Vector
                                     &distance));
     if (alongside != 0) return distance;
     return std::min(Distance(point, a), Distance(point, b));
-}
-
-bool IsInsideOutline(const K_Vector2d& point, const K_Vector2d* outline, int32_t count,
-                     double tolerance) {
-    unsigned char inside = 0;
-    ThrowIfError(IsPointInPolygon(point, outline, count, tolerance, &inside));
-    return inside != 0;
 }
 
 }  // namespace K
