@@ -77,9 +77,30 @@ inline bool pointInPolyFloor(const K_Vector2d& p, const K_Vector2d* poly, size_t
                    tol2;
         return p.x == poly[0].x && p.y == poly[0].y;
     }
+    unsigned onEdge = 0, crossings = 0;
+    if (n == 4 && !(tol2 > 0)) {
+        // A quad without a tolerance: the four edges unrolled, each vertex's side found once.
+        bool left[4], right[4];
+#pragma GCC unroll 4
+        for (size_t i = 0; i < 4; ++i) {
+            left[i] = poly[i].x < p.x;
+            right[i] = p.x <= poly[i].x;
+        }
+#pragma GCC unroll 4
+        for (size_t i = 0; i < 4; ++i) {
+            const size_t h = (i + 3) & 3;
+            const K_Vector2d& a = poly[h];
+            const K_Vector2d& b = poly[i];
+            if ((left[h] & right[i]) | (left[i] & right[h])) {
+                const double y = (p.x - b.x) / (a.x - b.x) * (a.y - b.y) + b.y;
+                onEdge |= nearlyEqualFloor(y, p.y) ? 1u : 0u;
+                crossings += y > p.y ? 1u : 0u;
+            }
+        }
+        return (onEdge | (crossings & 1u)) != 0;
+    }
     const double reach0 = std::sqrt(tol2);
     const __m128d vp = _mm_loadu_pd(&p.x);
-    unsigned onEdge = 0, crossings = 0;
     for (size_t i = 0, j = n - 1; i < n; j = i++) {
         const K_Vector2d& a = poly[j];
         const K_Vector2d& b = poly[i];

@@ -122,19 +122,23 @@ bool IsInsideCrossings(const K_Vector2f& p, const K_Vector2f* poly, int32_t coun
     return (crossings & 1) != 0;
 }
 
-// Four vertices (a quad, a layer's corners): every edge's crossing height is computed and the
-// edges that do not straddle are masked off, so that no branch depends on where the point is.
-// A division for an edge that does not straddle may give an infinity or a NaN; it is discarded.
+// Four vertices (a quad, a layer's corners): the scan unrolled, each vertex's side found once.
 template <class T>
 [[gnu::always_inline]] inline bool IsInsideFour(const K_Vector2d& p, const T* poly) {
     const double px = p.x, py = p.y;
+    K_Vector2d v[4];
+    unsigned side[4];
+#pragma GCC unroll 4
+    for (int j = 0; j < 4; ++j) {
+        v[j] = Widened(poly[j]);
+        side[j] = SideOf(v[j].x, px);
+    }
     unsigned onEdge = 0, crossings = 0;
 #pragma GCC unroll 4
     for (int j = 0; j < 4; ++j) {
-        const K_Vector2d a = Widened(poly[(j + 3) & 3]);
-        const K_Vector2d b = Widened(poly[j]);
-        if ((SideOf(a.x, px) ^ SideOf(b.x, px)) != 3) continue;
-        const double y = (px - b.x) / (a.x - b.x) * (a.y - b.y) + b.y;
+        const int i = (j + 3) & 3;
+        if ((side[i] ^ side[j]) != 3) continue;
+        const double y = (px - v[j].x) / (v[i].x - v[j].x) * (v[i].y - v[j].y) + v[j].y;
         onEdge |= K::NearlyEqual(y, py) ? 1u : 0u;
         crossings += y > py ? 1u : 0u;
     }
