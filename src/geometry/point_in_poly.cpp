@@ -65,24 +65,29 @@ bool IsClearOfLine(const K_Vector2d& p, double reach0, const K_Vector2d& a, cons
     return reach0 >= 1e-100 && cross * cross > margin * margin * (dx * dx + dy * dy);
 }
 
+// The band test's answer, or the nonzero code of the distance function.
+struct BandAnswer {
+    int32_t code;
+    bool inBand;
+};
+
 // Whether p lies in the tolerance band of the edge a-b: near an end, or alongside it within the
 // tolerance. Out of line, so that the crossing test inlines into the scan and the scan's state
-// stays in registers.
-__attribute__((noinline)) int32_t IsInBand(const K_Vector2d& p, double tol2, double reach0,
-                                           const K_Vector2d& a, const K_Vector2d& b, bool& inBand) {
+// stays in registers; the coordinates come by value, in registers too.
+__attribute__((noinline)) BandAnswer IsInBand(K_Vector2d p, double tol2, double reach0,
+                                              K_Vector2d a, K_Vector2d b) {
     const auto isNear = [&](const K_Vector2d& v) {
         const double dx = p.x - v.x;
         const double dy = p.y - v.y;
         return tol2 >= dx * dx + dy * dy;
     };
-    inBand = isNear(a) || isNear(b);
-    if (inBand || IsClearOfLine(p, reach0, a, b)) return K_ErrNone;
+    if (isNear(a) || isNear(b)) return {K_ErrNone, true};
+    if (IsClearOfLine(p, reach0, a, b)) return {K_ErrNone, false};
     unsigned char alongside = 0;
     double distance = 0.0;
     const int32_t code = K_PerpDistTo2DLine(&p.x, &a.x, &b.x, &alongside, &distance);
-    if (code != K_ErrNone) return code;
-    inBand = alongside == 1 && tol2 >= distance * distance;
-    return K_ErrNone;
+    if (code != K_ErrNone) return {code, false};
+    return {K_ErrNone, alongside == 1 && tol2 >= distance * distance};
 }
 
 // The vertical line through the point crosses the edge a-b when a.x < px <= b.x or b.x < px <=
@@ -219,24 +224,28 @@ int32_t IsInsideBand(const K_Vector2d& p, const T* poly, int32_t count, double t
     const __m128d wide = _mm_loadu_pd(&p.x);
     uint32_t crossings = 0;
     bool onEdge = false;
-    K_Vector2d a = Widened(poly[0]);
-    unsigned sideA = SideOf(a.x, p.x);
+    // The last kept vertex; the double form reads the vertices in place, so that nothing is
+    // copied to the stack for the out-of-line band test.
+    const T* last = poly;
+    unsigned sideA = SideOf(Widened(*last).x, p.x);
     for (int32_t i = 1; i <= count; ++i) {
         const bool closing = i == count;
         const T& end = poly[closing ? 0 : i];
-        if (!closing && SameBytes(end, poly[i - 1])) continue;
-        const K_Vector2d b = Widened(end);
+        if (!closing && SameBytes(end, *last)) continue;
+        const K_Vector2d& a = Widened(*last);
+        const K_Vector2d& b = Widened(end);
         const unsigned sideB = SideOf(b.x, p.x);
         if (!IsBeyondReach(wide, reach0, a, b)) {
-            const int32_t code = IsInBand(p, tol2, reach0, a, b, onEdge);
-            if (code != K_ErrNone) return code;
+            const BandAnswer band = IsInBand(p, tol2, reach0, a, b);
+            if (band.code != K_ErrNone) return band.code;
+            onEdge = band.inBand;
         }
         if (!onEdge && (sideA ^ sideB) == 3) onEdge = IsOnCrossing(p.x, p.y, a, b, crossings);
         if (onEdge) {
             inside = true;
             return K_ErrNone;
         }
-        a = b;
+        last = &end;
         sideA = sideB;
     }
     inside = (crossings & 1) != 0;
