@@ -206,7 +206,7 @@ TEST(PointInPolyTolerance, SkippingFarEdgesKeepsEveryAnswerAtTheBandsEdge) {
     std::mt19937_64 rng(31);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     int answers[2] = {0, 0};
-    for (const double scale : {1e-3, 1.0, 1e6}) {
+    for (const double scale : {1e-150, 1e-3, 1.0, 1e6, 1e150}) {
         // A star of 40 vertices, radii between 0.3 and 1 times the scale.
         std::vector<K_Vector2d> poly(40);
         for (size_t i = 0; i < poly.size(); ++i) {
