@@ -179,8 +179,9 @@ TEST(PointInPolyForms, SingleVertexDistanceIsRoundedInTheVertexPrecision) {
 
 // With a tolerance the answer is the tolerance-free answer, or else whether some edge holds the
 // point in its band: alongside within the tolerance by K_PerpDistTo2DLine, or within it of an
-// end. The scan skips the band test for edges whose box the point is clear of; points placed at
-// the tolerance's edge, within rounding of it, must not notice.
+// end. The scan skips the band test for edges whose box the point is clear of, and the distance
+// to the line where the cross product shows the point clear of it; points placed at the
+// tolerance's edge, within rounding of it, must not notice.
 unsigned char bandOracle(const std::vector<K_Vector2d>& poly, const K_Vector2d& p,
                          double tolerance) {
     unsigned char answer = 0;
