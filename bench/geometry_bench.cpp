@@ -18,12 +18,17 @@
 #include <boost/geometry/geometries/polygon.hpp>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <vector>
 
 #include "K/geometry.h"
 #include "heap_count.h"
 #include "inputs.h"
+#include "pip_floor.h"
 
 namespace {
 
@@ -177,6 +182,24 @@ void pointInPolyLoop(benchmark::State& state) {
                 [&](const K_Vector2d& q) { return crossingTest(q, poly.data(), poly.size()); });
 }
 
+void pointInPolyFloor(benchmark::State& state) {
+    const auto poly = pipPolygon(state);
+    const double tolerance = state.range(1) ? kTolerance : 0.0;
+    for (const K_Vector2d& q : kbench::pointsInSquare(kbench::kBatch, 93)) {
+        unsigned char inside = 0;
+        K_IsFloatPointInConcavePoly(&q, poly.data(), static_cast<int32_t>(poly.size()), tolerance,
+                                    &inside);
+        if ((inside != 0) != kbench::pointInPolyFloor(q, poly.data(), poly.size(), tolerance)) {
+            std::fprintf(stderr, "point in polygon floor: another answer than K at %g, %g\n", q.x,
+                         q.y);
+            std::abort();
+        }
+    }
+    timeQueries(state, [&](const K_Vector2d& q) {
+        return kbench::pointInPolyFloor(q, poly.data(), poly.size(), tolerance);
+    });
+}
+
 void pointInPolyBoost(benchmark::State& state) {
     BoostPolygon poly;
     for (const K_Vector2d& p : pipPolygon(state))
@@ -300,6 +323,84 @@ bool liangBarsky(Segment& s) {
     return true;
 }
 
+// The floor: K_ClipLine2Rect's rules inlined. Both ends inside (closed): visible, unchanged.
+// Otherwise the rectangle and the segment's box must overlap with positive area, the box must
+// have extent on both axes and the ends must be finite, else not visible and unchanged. Then each
+// outside end in turn, the first before the second, moves onto the edge lines it lies beyond,
+// x first, then y on the result, with one division per moved coordinate, against the other end
+// as it stands (a pass parallel to the bound stops the clip: not visible). Both ends written
+// back; not visible when both lie outside afterwards or one is NaN; a visible end is clamped
+// onto the rectangle (rounding may leave it an ulp outside).
+[[gnu::always_inline]] inline bool clipAxisFloor(double& u, double& v, double ou, double ov,
+                                                 double lo, double hi) {
+    if (!(u < lo || u > hi)) return true;
+    const double bound = u < lo ? lo : hi;
+    const double span = u - ou;
+    if (span == 0) return false;
+    const double t = (u - bound) / span;
+    u = bound;
+    v = (ov - v) * t + v;
+    return true;
+}
+
+bool clipLineFloor(const double* rect, Segment& s) {
+    const double left = rect[0], top = rect[1], right = rect[2], bottom = rect[3];
+    double x0 = s.p0[0], y0 = s.p0[1], x1 = s.p1[0], y1 = s.p1[1];
+    const auto inside = [&](double x, double y) {
+        return (left <= x) & (x <= right) & (top <= y) & (y <= bottom);
+    };
+    const bool out0 = !inside(x0, y0), out1 = !inside(x1, y1);
+    if (!out0 && !out1) return true;
+    if (!(left < right) || !(top < bottom)) return false;
+    if (!(x0 < x1 || x1 < x0) || !(y0 < y1 || y1 < y0)) return false;
+    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1))
+        return false;
+    const double boxLeft = x0 < x1 ? x0 : x1, boxRight = x0 < x1 ? x1 : x0;
+    const double boxTop = y0 < y1 ? y0 : y1, boxBottom = y0 < y1 ? y1 : y0;
+    if (!((top > boxTop ? top : boxTop) < (bottom < boxBottom ? bottom : boxBottom)) ||
+        !((left > boxLeft ? left : boxLeft) < (right < boxRight ? right : boxRight)))
+        return false;
+    bool seen = true;
+    if (out0) {
+        seen = clipAxisFloor(x0, y0, x1, y1, left, right) &&
+               clipAxisFloor(y0, x0, y1, x1, top, bottom);
+    }
+    if (seen && out1) {
+        seen = clipAxisFloor(x1, y1, x0, y0, left, right) &&
+               clipAxisFloor(y1, x1, y0, x0, top, bottom);
+    }
+    if (!inside(x0, y0) && !inside(x1, y1)) seen = false;
+    if (std::isnan(x0) || std::isnan(y0) || std::isnan(x1) || std::isnan(y1)) seen = false;
+    if (seen) {
+        x0 = std::clamp(x0, left, right);
+        y0 = std::clamp(y0, top, bottom);
+        x1 = std::clamp(x1, left, right);
+        y1 = std::clamp(y1, top, bottom);
+    }
+    s.p0[0] = x0;
+    s.p0[1] = y0;
+    s.p1[0] = x1;
+    s.p1[1] = y1;
+    return seen;
+}
+
+void clipLineFloorBench(benchmark::State& state) {
+    for (const Segment& in : segments()) {
+        Segment k = in, floor = in;
+        unsigned char visible = 0;
+        K_ClipLine2Rect(kClipRect, k.p0, k.p1, &visible);
+        if ((visible != 0) != clipLineFloor(kClipRect, floor) ||
+            std::memcmp(&k, &floor, sizeof k) != 0) {
+            std::fprintf(stderr, "clipline floor: another answer than K\n");
+            std::abort();
+        }
+    }
+    // The rectangle as K receives it, through a pointer the compiler cannot see through.
+    const double* rect = kClipRect;
+    benchmark::DoNotOptimize(rect);
+    timeClips(state, [rect](Segment& s) { return clipLineFloor(rect, s); });
+}
+
 void clipLineLoop(benchmark::State& state) {
     timeClips(state, liangBarsky);
 }
@@ -329,7 +430,10 @@ BENCHMARK(hullLoop)->Name("hull_circle_100k/loop")->Args({100000, kCircle});
 K_POINT_IN_POLY("pointinquad", 4, 0)
 K_POINT_IN_POLY("pointinpoly1k", 1000, 0)
 K_POINT_IN_POLY("pointinpoly1k_tol", 1000, 1)
+BENCHMARK(pointInPolyFloor)->Name("pointinquad/floor")->Args({4, 0});
+BENCHMARK(pointInPolyFloor)->Name("pointinpoly1k_tol/floor")->Args({1000, 1});
 BENCHMARK(pointInPolyK)->Name("pointinpoly64/K")->Args({64, 0});
 BENCHMARK(pointInPolyLoop)->Name("pointinpoly64/loop")->Args({64, 0});
 BENCHMARK(clipLineK)->Name("clipline/K");
 BENCHMARK(clipLineLoop)->Name("clipline/loop");
+BENCHMARK(clipLineFloorBench)->Name("clipline/floor");

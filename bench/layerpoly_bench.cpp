@@ -13,13 +13,18 @@
 #include <boost/geometry/geometries/polygon.hpp>
 #include <polyclipping/clipper.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "K/layerpoly.h"
 #include "K/matrix.h"
 #include "heap_count.h"
 #include "inputs.h"
+#include "pip_floor.h"
 
 namespace {
 
@@ -332,6 +337,122 @@ void outlineFrameLoop(benchmark::State& state) {
     });
 }
 
+// The floor: the frame's rules inlined, in K's order of operations. A matrix whose first or
+// second row has a squared length in the zero band collapses the layer (nothing is mapped and no
+// corner is behind). Points map by ((x·m0j + y·m1j) + z·m2j) + m3j and are scaled by 1/w'
+// unless w' is in the zero band. Each edge is cut at the near plane z = 0.1 (behind when
+// z < 0.1) at t = (0.1 - a.z) / |b.z - a.z| from the end behind; corners and cuts go to the
+// screen; the outline takes each edge's start (or its cut when the start is behind) and, when
+// the end is behind, the edge's cut too. Each hit test is the point-in-polygon floor with the
+// tolerance band.
+bool collapsesFloor(const K_Matrix4& m) {
+    for (int row = 0; row < 2; ++row) {
+        const double* r = m.m[row];
+        const double length = ((r[0] * r[0] + r[1] * r[1]) + r[2] * r[2]) + r[3] * r[3];
+        if (-1e-12 < length && length < 1e-12) return true;
+    }
+    return false;
+}
+
+Point3 mapFloor(const K_Matrix4& m, const Point3& p) {
+    const auto& a = m.m;
+    const double w = ((p.x * a[0][3] + p.y * a[1][3]) + p.z * a[2][3]) + a[3][3];
+    const double r = -1e-12 < w && w < 1e-12 ? 1.0 : 1.0 / w;
+    return {(((p.x * a[0][0] + p.y * a[1][0]) + p.z * a[2][0]) + a[3][0]) * r,
+            (((p.x * a[0][1] + p.y * a[1][1]) + p.z * a[2][1]) + a[3][1]) * r,
+            (((p.x * a[0][2] + p.y * a[1][2]) + p.z * a[2][2]) + a[3][2]) * r};
+}
+
+struct FrameFloor {
+    Point3 corner[4];
+    Point3 cut[4];
+    bool behind[4] = {false, false, false, false};
+    K_Vector2T<double> outline[8];
+    int n = 0;
+
+    void Run(const FrameInputs& in, size_t i) {
+        for (int c = 0; c < 4; ++c)
+            corner[c] = {in.corners[c].x, in.corners[c].y, 0.0};
+        const K_Matrix4& eye = in.eye[i % 2];
+        if (collapsesFloor(eye)) {
+            std::fill_n(behind, 4, false);
+        } else {
+            for (Point3& c : corner)
+                c = mapFloor(eye, c);
+        }
+        n = 0;
+        if (collapsesFloor(in.screen)) {
+            std::fill_n(behind, 4, false);
+            return;
+        }
+        for (int c = 0; c < 4; ++c) {
+            const Point3 &a = corner[c], &b = corner[(c + 1) % 4];
+            const bool aBehind = a.z < 0.1, bBehind = b.z < 0.1;
+            behind[c] = aBehind;
+            behind[(c + 1) % 4] = bBehind;
+            cut[c] = {0.0, 0.0, 0.0};
+            if (aBehind != bBehind) {
+                const Point3& from = aBehind ? a : b;
+                const Point3& to = aBehind ? b : a;
+                const double t = (0.1 - from.z) / std::fabs(to.z - from.z);
+                cut[c] = {from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t,
+                          from.z + (to.z - from.z) * t};
+            }
+        }
+        for (int c = 0; c < 4; ++c) {
+            corner[c] = mapFloor(in.screen, corner[c]);
+            cut[c] = mapFloor(in.screen, cut[c]);
+        }
+        for (int c = 0; c < 4; ++c) {
+            const int d = (c + 1) % 4;
+            if (behind[c] && behind[d]) continue;
+            const Point3& first = behind[c] ? cut[c] : corner[c];
+            outline[n++] = {first.x, first.y};
+            if (behind[d]) outline[n++] = {cut[c].x, cut[c].y};
+        }
+    }
+
+    bool Hit(const K_Vector2T<double>& mouse, double tolerance) const {
+        if (std::all_of(behind, behind + 4, [](bool b) { return b; }) || n == 0) return false;
+        return kbench::pointInPolyFloor(mouse, outline, static_cast<size_t>(n), tolerance);
+    }
+};
+
+void outlineFrameFloor(benchmark::State& state) {
+    const FrameInputs in;
+    {
+        K_TransformPoly3D poly;
+        FrameFloor floor;
+        for (size_t i = 0; i < kbench::kBatch; ++i) {
+            for (int32_t c = 0; c < 4; ++c)
+                poly.SetLayerPoint(c, in.corners[c]);
+            poly.TransformPointsToEye(in.eye[i % 2]);
+            poly.TransformPointsToScreen(in.screen);
+            poly.InitPolyPoints();
+            floor.Run(in, i);
+            bool same = poly.NumPolyPoints() == floor.n &&
+                        std::memcmp(poly.GetPolyPoints(), floor.outline,
+                                    sizeof(floor.outline[0]) * static_cast<size_t>(floor.n)) == 0;
+            for (int t = 0; t < kHitTests; ++t) {
+                const K_Vector2T<double> mouse = in.Mouse(i, t);
+                same = same && poly.IsPointInside(&mouse, 2.0) == floor.Hit(mouse, 2.0);
+            }
+            if (!same) {
+                std::fprintf(stderr, "outline3d_frame floor: another outline or answer than K\n");
+                std::abort();
+            }
+        }
+    }
+    FrameFloor floor;
+    timeFrames(state, [&](size_t i) {
+        floor.Run(in, i);
+        unsigned hits = 0;
+        for (int t = 0; t < kHitTests; ++t)
+            hits += floor.Hit(in.Mouse(i, t), 2.0) ? 1 : 0;
+        benchmark::DoNotOptimize(hits);
+    });
+}
+
 }  // namespace
 
 BENCHMARK(polyClipK)->Name("polyclip/K");
@@ -342,3 +463,4 @@ BENCHMARK(starClipClipper)->Name("polyclip1k/Clipper");
 BENCHMARK(starClipBoost)->Name("polyclip1k/Boost");
 BENCHMARK(starClipLoop)->Name("polyclip1k/loop");
 BENCHMARK(outlineFrameLoop)->Name("outline3d_frame/loop");
+BENCHMARK(outlineFrameFloor)->Name("outline3d_frame/floor");

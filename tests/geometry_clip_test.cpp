@@ -1,6 +1,8 @@
 // Segment clipping to rectangles and to the near plane, and the distance to a line.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <random>
 
@@ -72,6 +74,114 @@ TEST(ClipLine2Rect, Cases) {
 
 // The x pass, then the y pass on its result, each in the order t = (end - bound) / (end -
 // other), coordinate = (other - end) * t + end.
+// The clip as first written, one end after the other in a loop over both, kept as the reference
+// for the unrolled version: the same bits of both ends and the same answer everywhere.
+namespace reference {
+
+struct Point2 {
+    double x, y;
+};
+
+struct Bounds {
+    double left, top, right, bottom;
+};
+
+bool isInsideClosed(const Bounds& r, const Point2& p) {
+    return r.left <= p.x && p.x <= r.right && r.top <= p.y && p.y <= r.bottom;
+}
+
+bool mayCross(const Bounds& r, const Point2& a, const Point2& b) {
+    if (!(r.left < r.right) || !(r.top < r.bottom)) return false;
+    if (!(a.x < b.x || b.x < a.x) || !(a.y < b.y || b.y < a.y)) return false;
+    if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y))
+        return false;
+    const double boxLeft = a.x < b.x ? a.x : b.x, boxRight = a.x < b.x ? b.x : a.x;
+    const double boxTop = a.y < b.y ? a.y : b.y, boxBottom = a.y < b.y ? b.y : a.y;
+    const double left = r.left > boxLeft ? r.left : boxLeft;
+    const double right = r.right < boxRight ? r.right : boxRight;
+    const double top = r.top > boxTop ? r.top : boxTop;
+    const double bottom = r.bottom < boxBottom ? r.bottom : boxBottom;
+    return top < bottom && left < right;
+}
+
+bool clipAxis(double& u, double& v, double ou, double ov, double lo, double hi) {
+    if (!(u < lo || u > hi)) return true;
+    const double bound = u < lo ? lo : hi;
+    const double span = u - ou;
+    if (span == 0) return false;
+    const double t = (u - bound) / span;
+    u = bound;
+    v = (ov - v) * t + v;
+    return true;
+}
+
+unsigned char clip(const double* rect, double* p0, double* p1) {
+    const Bounds r{rect[0], rect[1], rect[2], rect[3]};
+    Point2 w[2] = {{p0[0], p0[1]}, {p1[0], p1[1]}};
+    const bool outside[2] = {!isInsideClosed(r, w[0]), !isInsideClosed(r, w[1])};
+    if (!outside[0] && !outside[1]) return 1;
+    if (!mayCross(r, w[0], w[1])) return 0;
+    bool seen = true;
+    for (int k = 0; k < 2 && seen; ++k) {
+        if (outside[k]) {
+            Point2& e = w[k];
+            const Point2& o = w[1 - k];
+            seen = clipAxis(e.x, e.y, o.x, o.y, r.left, r.right) &&
+                   clipAxis(e.y, e.x, o.y, o.x, r.top, r.bottom);
+        }
+    }
+    if (!isInsideClosed(r, w[0]) && !isInsideClosed(r, w[1])) seen = false;
+    for (const Point2& end : w) {
+        if (std::isnan(end.x) || std::isnan(end.y)) seen = false;
+    }
+    if (seen) {
+        for (Point2& end : w) {
+            end.x = std::clamp(end.x, r.left, r.right);
+            end.y = std::clamp(end.y, r.top, r.bottom);
+        }
+    }
+    p0[0] = w[0].x;
+    p0[1] = w[0].y;
+    p1[0] = w[1].x;
+    p1[1] = w[1].y;
+    return seen ? 1 : 0;
+}
+
+}  // namespace reference
+
+TEST(ClipLine2Rect, AnswersAsTheReferenceOnRandomGridAndAwkwardInputs) {
+    std::mt19937_64 rng(59);
+    const double awkward[] = {
+        0.0, -0.0, kNaN, kInf, -kInf, 5e-324, 1e300, -1e300, std::numeric_limits<double>::max()};
+    std::uniform_real_distribution<double> wide(-30.0, 30.0);
+    std::uniform_int_distribution<int> grid(-3, 13), percent(0, 99);
+    int answers[2] = {0, 0};
+    for (int n = 0; n < 400000; ++n) {
+        const int kind = n % 3;  // random, on a grid with the rectangle's edges, awkward
+        const auto value = [&](bool forRect) -> double {
+            if (kind == 2 && percent(rng) < 8) return awkward[rng() % std::size(awkward)];
+            if (kind == 0 && !forRect) return wide(rng);
+            return 0.5 * grid(rng);
+        };
+        double rect[4] = {0.0, 0.0, 10.0, 10.0};
+        if (percent(rng) < 20) {
+            for (double& v : rect)
+                v = value(true);
+        }
+        double p0[2] = {value(false), value(false)}, p1[2] = {value(false), value(false)};
+        double q0[2] = {p0[0], p0[1]}, q1[2] = {p1[0], p1[1]};
+        const unsigned char expected = reference::clip(rect, q0, q1);
+        unsigned char visible = 7;
+        ASSERT_EQ(K_ClipLine2Rect(rect, p0, p1, &visible), 0);
+        ASSERT_EQ(visible, expected) << n;
+        ASSERT_TRUE(ktest::sameBytes(p0, q0) && ktest::sameBytes(p1, q1))
+            << n << ": " << p0[0] << ", " << p0[1] << " - " << p1[0] << ", " << p1[1];
+        ++answers[visible];
+    }
+    EXPECT_GT(answers[0], 50000);
+    EXPECT_GT(answers[1], 50000);
+}
+
 TEST(ClipLine2Rect, ClippedEndsFollowTheirSumsBitForBit) {
     const K_FloatRect r{-1.25, 0.3, 7.7, 9.1};
     double p0[2] = {-3.3, 14.9};

@@ -179,8 +179,9 @@ TEST(PointInPolyForms, SingleVertexDistanceIsRoundedInTheVertexPrecision) {
 
 // With a tolerance the answer is the tolerance-free answer, or else whether some edge holds the
 // point in its band: alongside within the tolerance by K_PerpDistTo2DLine, or within it of an
-// end. The scan skips the band test for edges whose box the point is clear of; points placed at
-// the tolerance's edge, within rounding of it, must not notice.
+// end. The scan skips the band test for edges whose box the point is clear of, and the distance
+// to the line where the cross product shows the point clear of it; points placed at the
+// tolerance's edge, within rounding of it, must not notice.
 unsigned char bandOracle(const std::vector<K_Vector2d>& poly, const K_Vector2d& p,
                          double tolerance) {
     unsigned char answer = 0;
@@ -206,7 +207,7 @@ TEST(PointInPolyTolerance, SkippingFarEdgesKeepsEveryAnswerAtTheBandsEdge) {
     std::mt19937_64 rng(31);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     int answers[2] = {0, 0};
-    for (const double scale : {1e-3, 1.0, 1e6}) {
+    for (const double scale : {1e-150, 1e-3, 1.0, 1e6, 1e150}) {
         // A star of 40 vertices, radii between 0.3 and 1 times the scale.
         std::vector<K_Vector2d> poly(40);
         for (size_t i = 0; i < poly.size(); ++i) {
@@ -246,6 +247,136 @@ TEST(PointInPolyTolerance, SkippingFarEdgesKeepsEveryAnswerAtTheBandsEdge) {
     // Both answers come up often, so the points do straddle the band's edge.
     EXPECT_GT(answers[0], 5000);
     EXPECT_GT(answers[1], 5000);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Against the rule written out literally: the kept-vertex list, the edge list, the band test on
+// every edge and the crossing test with the ordered near-equality test. The scan finds the
+// straddling edges by masks of vertex sides, in blocks of 64 vertices, and skips the repeats'
+// zero-length edges without the list; polygons of every count around the block size, with
+// repeats, zeros of both signs, infinities and NaNs, and points on vertices and edges of a grid,
+// must not notice.
+
+bool orderedNearlyEqual(double a, double b) {
+    double hi = a > b ? a : b;
+    double lo = a > b ? b : a;
+    if (hi < 0) {
+        const double negatedHi = -lo;
+        lo = -hi;
+        hi = negatedHi;
+    }
+    const double relative = hi * 1e-12;
+    const double bound = relative > 1.000088900582341e-12 ? relative : 1.000088900582341e-12;
+    return bound > hi - lo;
+}
+
+template <class T>
+bool sameVertexBytes(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+template <class T>
+unsigned char literalRule(const T& point, const T* poly, int32_t count, double tolerance) {
+    if (count < 1) return 0;
+    const double tol2 = tolerance * tolerance;
+    std::vector<T> kept{poly[0]};
+    for (int32_t i = 1; i < count; ++i) {
+        if (!sameVertexBytes(poly[i], kept.back())) kept.push_back(poly[i]);
+    }
+    if (kept.size() == 1) {
+        const T& q = kept[0];
+        if (tol2 > 0) {
+            const auto dx = point.x - q.x, dy = point.y - q.y;
+            return static_cast<double>(dx * dx + dy * dy) <= tol2 ? 1 : 0;
+        }
+        return point.x == q.x && point.y == q.y ? 1 : 0;
+    }
+    const double px = point.x, py = point.y;
+    unsigned crossings = 0;
+    for (size_t j = 0; j < kept.size(); ++j) {
+        const K_Vector2d a{kept[j].x, kept[j].y};
+        const K_Vector2d b{kept[(j + 1) % kept.size()].x, kept[(j + 1) % kept.size()].y};
+        if (tol2 > 0) {
+            const K_Vector2d pd{px, py};
+            unsigned char alongside = 0;
+            double distance = 0.0;
+            EXPECT_EQ(K_PerpDistTo2DLine(&pd.x, &a.x, &b.x, &alongside, &distance), 0);
+            if (alongside == 1 && tol2 >= distance * distance) return 1;
+            if (tol2 >= (px - a.x) * (px - a.x) + (py - a.y) * (py - a.y)) return 1;
+            if (tol2 >= (px - b.x) * (px - b.x) + (py - b.y) * (py - b.y)) return 1;
+        }
+        if (!((a.x < px && px <= b.x) || (b.x < px && px <= a.x))) continue;
+        const double y = (px - b.x) / (a.x - b.x) * (a.y - b.y) + b.y;
+        if (orderedNearlyEqual(y, py)) return 1;
+        if (y > py) ++crossings;
+    }
+    return crossings % 2;
+}
+
+template <class T>
+class PointInPolyRule : public ::testing::Test {};
+TYPED_TEST_SUITE(PointInPolyRule, Vertices);
+
+TYPED_TEST(PointInPolyRule, AnswersAsTheLiteralRuleOnRandomGridAndAwkwardInputs) {
+    using Coordinate = decltype(TypeParam::x);
+    std::mt19937_64 rng(47);
+    const double awkward[] = {0.0, -0.0, kNaN, -kNaN, kInf, -kInf, 1e-300, 5e-324, 1e300};
+    const int32_t counts[] = {1, 2, 3, 4, 5, 7, 8, 31, 63, 64, 65, 66, 127, 128, 129, 200};
+    const double tolerances[] = {0.0, -0.0, 0.5, -1.0, 1e-7, kNaN, kInf, 3.0};
+    std::uniform_int_distribution<int> grid(-6, 6), percent(0, 99);
+    std::uniform_real_distribution<double> wide(-8.0, 8.0), unit(0.0, 1.0);
+    int answers[2] = {0, 0};
+    for (int round = 0; round < 3000; ++round) {
+        const int32_t count = counts[rng() % std::size(counts)];
+        const int kind = round % 3;  // grid, random star, grid with awkward values
+        const auto coordinate = [&](bool onGrid) -> double {
+            if (kind == 2 && percent(rng) < 4) return awkward[rng() % std::size(awkward)];
+            return onGrid ? 0.5 * grid(rng) : wide(rng);
+        };
+        std::vector<TypeParam> poly;
+        while (static_cast<int32_t>(poly.size()) < count) {
+            if (!poly.empty() && percent(rng) < 15) {
+                poly.push_back(poly.back());  // a repeat
+            } else if (!poly.empty() && percent(rng) < 3) {
+                poly.push_back(poly.front());
+            } else if (kind == 1) {
+                const double angle = 6.283185307179586 * double(poly.size()) / double(count);
+                const double r = 2.0 + 6.0 * unit(rng);
+                poly.push_back({static_cast<Coordinate>(r * std::cos(angle)),
+                                static_cast<Coordinate>(r * std::sin(angle))});
+            } else {
+                poly.push_back({static_cast<Coordinate>(coordinate(true)),
+                                static_cast<Coordinate>(coordinate(true))});
+            }
+        }
+        if (percent(rng) < 5) std::fill(poly.begin(), poly.end(), poly[0]);
+        for (int q = 0; q < 40; ++q) {
+            TypeParam p;
+            const int where = percent(rng);
+            if (where < 20) {
+                p = poly[rng() % poly.size()];  // on a vertex
+            } else if (where < 45) {
+                // On an edge of the grid: halfway between two neighbours, or a quarter of the way.
+                const size_t i = rng() % poly.size();
+                const TypeParam& a = poly[i];
+                const TypeParam& b = poly[(i + 1) % poly.size()];
+                const Coordinate t = (rng() & 1) ? Coordinate(0.5) : Coordinate(0.25);
+                p = {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
+            } else {
+                p = {static_cast<Coordinate>(coordinate(kind != 1)),
+                     static_cast<Coordinate>(coordinate(kind != 1))};
+            }
+            const double tolerance = tolerances[rng() % std::size(tolerances)];
+            unsigned char answer = 7;
+            ASSERT_EQ(K_IsFloatPointInConcavePoly(&p, poly.data(), count, tolerance, &answer), 0);
+            ASSERT_EQ(answer, literalRule(p, poly.data(), count, tolerance))
+                << "round " << round << ", count " << count << ", point " << p.x << ", " << p.y
+                << ", tolerance " << tolerance;
+            ++answers[answer];
+        }
+    }
+    EXPECT_GT(answers[0], 10000);
+    EXPECT_GT(answers[1], 10000);
 }
 
 // ---------------------------------------------------------------------------------------------

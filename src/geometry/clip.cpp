@@ -16,8 +16,9 @@ struct Bounds {
     double left, top, right, bottom;
 };
 
+// Bitwise rather than short-circuit: which test fails depends on the data.
 bool IsInsideClosed(const Bounds& r, const Point2& p) {
-    return r.left <= p.x && p.x <= r.right && r.top <= p.y && p.y <= r.bottom;
+    return (r.left <= p.x) & (p.x <= r.right) & (r.top <= p.y) & (p.y <= r.bottom);
 }
 
 void ClampInto(const Bounds& r, Point2& p) {
@@ -52,7 +53,8 @@ bool MayCross(const Bounds& r, const Point2& a, const Point2& b) {
 // One pass of the clip on one axis: when the end's coordinate u lies beyond [lo, hi], it moves
 // onto that bound and its other coordinate v along the line to the other end (ou, ov). Returns
 // false when the segment is parallel to the bound: clipping stops there.
-bool ClipAxis(double& u, double& v, double ou, double ov, double lo, double hi) {
+[[gnu::always_inline]] inline bool ClipAxis(double& u, double& v, double ou, double ov, double lo,
+                                            double hi) {
     if (!(u < lo || u > hi)) return true;
     const double bound = u < lo ? lo : hi;
     const double span = u - ou;
@@ -64,23 +66,9 @@ bool ClipAxis(double& u, double& v, double ou, double ov, double lo, double hi) 
 }
 
 // Moves `end` onto the edge lines it lies beyond, x first, then y on the result.
-bool ClipEnd(const Bounds& r, Point2& end, const Point2& other) {
+[[gnu::always_inline]] inline bool ClipEnd(const Bounds& r, Point2& end, const Point2& other) {
     return ClipAxis(end.x, end.y, other.x, other.y, r.left, r.right) &&
            ClipAxis(end.y, end.x, other.y, other.x, r.top, r.bottom);
-}
-
-struct Point3 {
-    double x, y, z;
-};
-
-Point3 Load3(const double* p) {
-    return {p[0], p[1], p[2]};
-}
-
-void Store3(const Point3& p, double* out) {
-    out[0] = p.x;
-    out[1] = p.y;
-    out[2] = p.z;
 }
 
 double Length2(double x, double y) {
@@ -91,57 +79,42 @@ double Length2(double x, double y) {
 
 K_API int32_t K_ClipLine2Rect(const double* rect, double* p0, double* p1, unsigned char* visible) {
     const Bounds r{rect[0], rect[1], rect[2], rect[3]};
-    Point2 w[2] = {{p0[0], p0[1]}, {p1[0], p1[1]}};
-    const bool outside[2] = {!IsInsideClosed(r, w[0]), !IsInsideClosed(r, w[1])};
-    if (!outside[0] && !outside[1]) {
+    Point2 w0{p0[0], p0[1]};
+    Point2 w1{p1[0], p1[1]};
+    const bool outside0 = !IsInsideClosed(r, w0);
+    const bool outside1 = !IsInsideClosed(r, w1);
+    if (!outside0 && !outside1) {
         *visible = 1;
         return K_ErrNone;
     }
-    if (!MayCross(r, w[0], w[1])) {
+    if (!MayCross(r, w0, w1)) {
         *visible = 0;
         return K_ErrNone;
     }
-    bool seen = true;
-    for (int k = 0; k < 2 && seen; ++k) {
-        if (outside[k]) seen = ClipEnd(r, w[k], w[1 - k]);
-    }
-    if (!IsInsideClosed(r, w[0]) && !IsInsideClosed(r, w[1])) seen = false;
+    // The first end is clipped against the second as given, the second against the first as
+    // clipped.
+    bool seen = !outside0 || ClipEnd(r, w0, w1);
+    if (seen && outside1) seen = ClipEnd(r, w1, w0);
+    if (!IsInsideClosed(r, w0) && !IsInsideClosed(r, w1)) seen = false;
     // Coordinates near the largest double overflow on the way (inf - inf): no end to show.
-    for (const Point2& end : w) {
-        if (std::isnan(end.x) || std::isnan(end.y)) seen = false;
-    }
+    if (std::isnan(w0.x) || std::isnan(w0.y) || std::isnan(w1.x) || std::isnan(w1.y)) seen = false;
     // Exactly, an end that is not outside after the clip is on the rectangle and so is the other;
     // rounding alone leaves one outside, by an ulp of the coordinates, so it is brought in.
     if (seen) {
-        for (Point2& end : w)
-            ClampInto(r, end);
+        ClampInto(r, w0);
+        ClampInto(r, w1);
     }
-    p0[0] = w[0].x;
-    p0[1] = w[0].y;
-    p1[0] = w[1].x;
-    p1[1] = w[1].y;
+    p0[0] = w0.x;
+    p0[1] = w0.y;
+    p1[0] = w1.x;
+    p1[1] = w1.y;
     *visible = seen ? 1 : 0;
     return K_ErrNone;
 }
 
 K_API int32_t K_Clip3DLine(const double* p0, const double* p1, unsigned char* p0Clipped,
                            unsigned char* p1Clipped, double* clipped) {
-    const Point3 a0 = Load3(p0);
-    const Point3 a1 = Load3(p1);
-    const bool behind0 = K::IsBehindNearPlane(a0.z);
-    const bool behind1 = K::IsBehindNearPlane(a1.z);
-    *p0Clipped = behind0 ? 1 : 0;
-    *p1Clipped = behind1 ? 1 : 0;
-    if (behind0 == behind1) {
-        Store3({0.0, 0.0, 0.0}, clipped);
-        return K_ErrNone;
-    }
-    // Choosing by the flag rather than by comparing the z values keeps a NaN end from being
-    // taken for the one behind.
-    const Point3& a = behind0 ? a0 : a1;
-    const Point3& b = behind0 ? a1 : a0;
-    const double t = (K::kNearPlaneZ - a.z) / std::fabs(b.z - a.z);
-    Store3({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t}, clipped);
+    K::ClipToNearPlane(p0, p1, p0Clipped, p1Clipped, clipped);
     return K_ErrNone;
 }
 

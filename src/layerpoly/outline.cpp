@@ -31,12 +31,4 @@ double EdgeDistance(const K_Vector2d& point, const K_Vector2d& a, const K_Vector
     return std::min(Distance(point, a), Distance(point, b));
 }
 
-bool IsInsideOutline(const K_Vector2d& point, const K_Vector2d* outline, int32_t count,
-                     double tolerance) {
-    unsigned char inside = 0;
-    ThrowIfError(
-        K_IsFloatPointInConcavePoly<K_Vector2d>(&point, outline, count, tolerance, &inside));
-    return inside != 0;
-}
-
 }  // namespace K

@@ -4,6 +4,8 @@
 #include <cstdint>
 
 #include "K/records.h"
+#include "frame/typed_face.h"
+#include "geometry/point_in_poly.h"
 
 namespace K {
 
@@ -29,8 +31,12 @@ inline void KeepNearest(double& best, double d) {
 }
 
 // Whether the point is inside the outline of `count` points or within |tolerance| of it. Throws
-// the nonzero code of the point-in-polygon test.
-bool IsInsideOutline(const K_Vector2d& point, const K_Vector2d* outline, int32_t count,
-                     double tolerance);
+// the nonzero code of the point-in-polygon test. Inline: a host hit-tests on every mouse move.
+inline bool IsInsideOutline(const K_Vector2d& point, const K_Vector2d* outline, int32_t count,
+                            double tolerance) {
+    unsigned char inside = 0;
+    ThrowIfError(IsPointInPolygon(point, outline, count, tolerance, &inside));
+    return inside != 0;
+}
 
 }  // namespace K

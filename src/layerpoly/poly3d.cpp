@@ -4,6 +4,7 @@
 #include "K/layerpoly.h"
 #include "K/transform.h"
 #include "frame/typed_face.h"
+#include "geometry/near_plane.h"
 #include "host/host.h"
 #include "layerpoly/outline.h"
 #include "scalar/zero_band.h"
@@ -40,6 +41,10 @@ K_Vector2T<double>* AllocatePoints(int32_t count) {
 
 void FreePoints(K_Vector2T<double>* points) {
     if (points != nullptr) K::host::TrackedDelete(points);
+}
+
+bool AllClipped(const bool* clipped) {
+    return std::all_of(clipped, clipped + kCorners, [](bool c) { return c; });
 }
 
 const double* Coordinates(const K_Vector3T<double>& p) {
@@ -125,9 +130,8 @@ void K_TransformPoly3D::ClipEdgeToScreen(int32_t index) {
     clipPoints[index] = K_Vector3T<double>(0.0, 0.0, 0.0);
     unsigned char startBehind = 0;
     unsigned char endBehind = 0;
-    K::ThrowIfError(K_Clip3DLine(Coordinates(points[index]), Coordinates(points[next]),
-                                 &startBehind, &endBehind,
-                                 reinterpret_cast<double*>(&clipPoints[index])));
+    K::ClipToNearPlane(Coordinates(points[index]), Coordinates(points[next]), &startBehind,
+                       &endBehind, reinterpret_cast<double*>(&clipPoints[index]));
     clipped[index] = startBehind != 0;
     clipped[next] = endBehind != 0;
 }
@@ -207,11 +211,11 @@ double K_TransformPoly3D::GetMinimumEdgeDistance(const K_Vector2T<double>* point
 }
 
 bool K_TransformPoly3D::IsPointInside(const K_Vector2T<double>* point, double tolerance) const {
-    if (!IsVisible()) return false;
+    if (AllClipped(clipped)) return false;
     if (polyPoints.size == 0) return false;
     return K::IsInsideOutline(*point, polyPoints.data, polyPoints.size, tolerance);
 }
 
 bool K_TransformPoly3D::IsVisible() const {
-    return !std::all_of(clipped, clipped + kCorners, [](bool c) { return c; });
+    return !AllClipped(clipped);
 }
