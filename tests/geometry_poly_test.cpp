@@ -257,19 +257,6 @@ TEST(PointInPolyTolerance, SkippingFarEdgesKeepsEveryAnswerAtTheBandsEdge) {
 // repeats, zeros of both signs, infinities and NaNs, and points on vertices and edges of a grid,
 // must not notice.
 
-bool orderedNearlyEqual(double a, double b) {
-    double hi = a > b ? a : b;
-    double lo = a > b ? b : a;
-    if (hi < 0) {
-        const double negatedHi = -lo;
-        lo = -hi;
-        hi = negatedHi;
-    }
-    const double relative = hi * 1e-12;
-    const double bound = relative > 1.000088900582341e-12 ? relative : 1.000088900582341e-12;
-    return bound > hi - lo;
-}
-
 template <class T>
 bool sameVertexBytes(const T& a, const T& b) {
     return std::memcmp(&a, &b, sizeof(T)) == 0;
@@ -307,7 +294,7 @@ unsigned char literalRule(const T& point, const T* poly, int32_t count, double t
         }
         if (!((a.x < px && px <= b.x) || (b.x < px && px <= a.x))) continue;
         const double y = (px - b.x) / (a.x - b.x) * (a.y - b.y) + b.y;
-        if (orderedNearlyEqual(y, py)) return 1;
+        if (ktest::orderedNearlyEqual(y, py)) return 1;
         if (y > py) ++crossings;
     }
     return crossings % 2;

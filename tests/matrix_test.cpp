@@ -420,21 +420,6 @@ TEST(NearlyEqual, RelativeAboveTheFloorAbsoluteBelowIt) {
     }
 }
 
-// The test written with the larger and smaller value in hand, both negated when both are
-// negative: the form the branch-free one must answer like.
-bool OrderedNearlyEqual(double a, double b) {
-    double hi = a > b ? a : b;
-    double lo = a > b ? b : a;
-    if (hi < 0) {
-        const double negatedHi = -lo;
-        lo = -hi;
-        hi = negatedHi;
-    }
-    const double relative = hi * K::kNearlyEqualRelative;
-    const double bound = relative > K::kNearlyEqualFloor ? relative : K::kNearlyEqualFloor;
-    return bound > hi - lo;
-}
-
 TEST(NearlyEqual, AnswersLikeTheOrderedFormAtTheBoundAndOnAwkwardValues) {
     static const double special[] = {0.0,
                                      -0.0,
@@ -460,8 +445,8 @@ TEST(NearlyEqual, AnswersLikeTheOrderedFormAtTheBoundAndOnAwkwardValues) {
     std::uniform_real_distribution<double> exponent(-320.0, 308.0), unit(-1.0, 1.0);
     std::uniform_int_distribution<int> step(-4, 4);
     auto check = [](double a, double b) {
-        ASSERT_EQ(K::NearlyEqual(a, b), OrderedNearlyEqual(a, b)) << a << " " << b;
-        ASSERT_EQ(K::NearlyEqual(b, a), OrderedNearlyEqual(b, a)) << b << " " << a;
+        ASSERT_EQ(K::NearlyEqual(a, b), ktest::orderedNearlyEqual(a, b)) << a << " " << b;
+        ASSERT_EQ(K::NearlyEqual(b, a), ktest::orderedNearlyEqual(b, a)) << b << " " << a;
     };
     for (const double a : special) {
         for (const double b : special)

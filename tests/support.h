@@ -87,4 +87,20 @@ protected:
     }
 };
 
+// The near-equality rule as it is stated, written apart from the library's form: order the two
+// values, fold two negatives onto the positive side, and compare their difference with the larger
+// scaled by 1e-12, or with the absolute floor.
+inline bool orderedNearlyEqual(double a, double b) {
+    double hi = a > b ? a : b;
+    double lo = a > b ? b : a;
+    if (hi < 0) {
+        const double negatedHi = -lo;
+        lo = -hi;
+        hi = negatedHi;
+    }
+    const double relative = hi * 1e-12;
+    const double bound = relative > 1.000088900582341e-12 ? relative : 1.000088900582341e-12;
+    return bound > hi - lo;
+}
+
 }  // namespace ktest
