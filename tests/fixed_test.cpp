@@ -77,7 +77,8 @@ int32_t withTrailingZeros(uint64_t random, int zeros) {
 }
 
 // Operands of every trailing-zero count (so every case of the split, and the usual case's edge
-// where a low byte is 0), magnitudes that overflow or not, and the edge words against each other.
+// where the trailing zeros of the two add up to 16 or 17), magnitudes that overflow or not, and
+// the edge words against each other.
 TEST(FixMul, EqualsThePreviousSplitOnEveryKindOfOperand) {
     std::vector<int32_t> edges = {
         0,           1,    -1,    INT32_MAX, INT32_MIN,  0x00010000,

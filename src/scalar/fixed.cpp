@@ -52,14 +52,15 @@ int32_t RoundToFix24(double x) {
 
 }  // namespace
 
-// The usual case first: each operand holding a set bit in its low 8 means at most 7 + 7
-// trailing zeros, the truncating case; and a product that fits 32 bits has the operands' sign
-// product (or is 0), so it passes the sign test unseen. Only the rest runs the split.
+// The usual case first: ta + tb ≤ 16, the truncating case, exactly when the wrapped product
+// a·b has a set bit among its low 17 (its trailing zeros are ta + tb, or 32 and more); and a
+// truncated product that fits 32 bits has the operands' sign product (or is 0), so it passes the
+// sign test unseen. Only the exact cases and overflows run the split: rare enough that the branch
+// to it is predicted.
 K_API K_Fixed K_FixMul(K_Fixed a, K_Fixed b) {
-    // Negative exactly when a low byte is 0: the two tests in one.
-    const int32_t lowZero = ((a & 0xFF) - 1) | ((b & 0xFF) - 1);
+    const uint32_t wrapped = static_cast<uint32_t>(a) * static_cast<uint32_t>(b);
     int32_t p;
-    if (__builtin_expect(lowZero >= 0, 1) &&
+    if (__builtin_expect((wrapped & 0x1FFFF) != 0, 1) &&
         __builtin_expect(!__builtin_mul_overflow(a >> 8, b >> 8, &p), 1)) {
         return p;
     }
