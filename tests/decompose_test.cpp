@@ -675,6 +675,13 @@ Quat QuatOf(const double (&q)[4]) {
     return {q[0], q[1], q[2], q[3]};
 }
 
+void ExpectSameBits(const Quat& expected, const Quat& actual) {
+    EXPECT_BITS_EQ(expected.x, actual.x);
+    EXPECT_BITS_EQ(expected.y, actual.y);
+    EXPECT_BITS_EQ(expected.z, actual.z);
+    EXPECT_BITS_EQ(expected.w, actual.w);
+}
+
 double DotQ(const Quat& a, const Quat& b) {
     return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
 }
@@ -759,10 +766,7 @@ TEST(Quaternion, MatrixToQuatFollowsItsBranchesBitForBit) {
         double q[4];
         K_Matrix4ToQuat(&m, q);
         const Quat expected = OracleToQuat(m);
-        EXPECT_BITS_EQ(expected.x, q[0]);
-        EXPECT_BITS_EQ(expected.y, q[1]);
-        EXPECT_BITS_EQ(expected.z, q[2]);
-        EXPECT_BITS_EQ(expected.w, q[3]);
+        ExpectSameBits(expected, QuatOf(q));
         ExpectSameRotation(FromAxisAngle(ax, ay, az, a), QuatOf(q), 1e-14);
     }
 }
@@ -785,10 +789,7 @@ TEST(Quaternion, MatrixToQuatPicksItsBranchOnTiesAndNonFiniteDiagonalsBitForBit)
         double q[4];
         K_Matrix4ToQuat(&m, q);
         const Quat expected = OracleToQuat(m);
-        EXPECT_BITS_EQ(expected.x, q[0]);
-        EXPECT_BITS_EQ(expected.y, q[1]);
-        EXPECT_BITS_EQ(expected.z, q[2]);
-        EXPECT_BITS_EQ(expected.w, q[3]);
+        ExpectSameBits(expected, QuatOf(q));
     }
 }
 
@@ -892,13 +893,6 @@ Quat Slerp(const Quat& a, const Quat& b, double t) {
     double out[4];
     EXPECT_EQ(K_Slerp(q0, q1, t, out), 0);
     return QuatOf(out);
-}
-
-void ExpectSameBits(const Quat& expected, const Quat& actual) {
-    EXPECT_BITS_EQ(expected.x, actual.x);
-    EXPECT_BITS_EQ(expected.y, actual.y);
-    EXPECT_BITS_EQ(expected.z, actual.z);
-    EXPECT_BITS_EQ(expected.w, actual.w);
 }
 
 TEST(Slerp, FollowsItsDefinitionBitForBitWithOutputOnEitherInput) {

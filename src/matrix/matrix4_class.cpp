@@ -16,10 +16,6 @@ using K::ThrowIfError;
 // does the scalar arithmetic exactly.
 typedef double Lanes2 __attribute__((vector_size(16)));
 
-K_Vector4T<double> Product(const K_Matrix4& matrix, const K_Vector4T<double>& point) {
-    return K::Matrix4TimesPoint(matrix, point.x, point.y, point.z, point.w);
-}
-
 double RowLengthSquared(const double (&row)[4]) {
     return row[0] * row[0] + row[1] * row[1] + row[2] * row[2] + row[3] * row[3];
 }
@@ -164,7 +160,7 @@ K_CPP_API void K_Matrix4::Transpose() {
 }
 
 K_CPP_API void K_Matrix4::TransformPoint(K_Vector3T<double>* point) const {
-    const K_Vector4T<double> q = Product(*this, K_Vector4T<double>(*point));
+    const K_Vector4T<double> q = K::Matrix4TimesPoint(*this, point->x, point->y, point->z, 1.0);
     *point = K_Vector3T<double>(q.x, q.y, q.z);
 }
 
@@ -184,7 +180,7 @@ K_CPP_API void K_Matrix4::TransformPointAndDivide(K_Vector4T<double>* point) con
 }
 
 K_CPP_API void K_Matrix4::TransformPointAndDivideFast(K_Vector4T<double>* point) const {
-    *point = K::DividedByW(Product(*this, *point));
+    *point = K::DividedByW(K::Matrix4TimesPoint(*this, point->x, point->y, point->z, point->w));
 }
 
 K_CPP_API void K_Matrix4::TransformPoints(int32_t count, K_Vector3T<double>* points) const {

@@ -38,24 +38,10 @@ double AffineY(const K_Matrix3& m, double x, double y, double ty) {
     return x * m.m[0][1] + y * m.m[1][1] + ty;
 }
 
-struct Homogeneous {
-    double x, y, z, w;
-};
-
-Homogeneous Product4(const K_Matrix4& m, double x, double y, double z, double w) {
-    const K_Vector4T<double> q = K::Matrix4TimesPoint(m, x, y, z, w);
-    return Homogeneous{q.x, q.y, q.z, q.w};
-}
-
-// Divides x, y, z by w through one reciprocal; a w in the zero band leaves the point homogeneous.
-// Returns whether it divided.
-bool Divide(Homogeneous& p) {
-    if (K::IsInsideZeroBand(p.w)) return false;
-    const double r = 1.0 / p.w;
-    p.x = p.x * r;
-    p.y = p.y * r;
-    p.z = p.z * r;
-    return true;
+// Divides x, y, z by w through one reciprocal, w := 1; a w in the zero band leaves the point
+// homogeneous.
+K_Vector4T<double> DividedOutsideBand(const K_Vector4T<double>& q) {
+    return K::IsInsideZeroBand(q.w) ? q : K::DividedByW(q);
 }
 
 // Clamps to [kClampLow, kClampHigh] and truncates toward zero. NaN takes the lower bound, so it
@@ -67,8 +53,8 @@ int16_t ClampTruncate(double v) {
 }
 
 // Two points at a time, one per lane of an SSE2 register (baseline x86-64). Each lane does the
-// scalar sequence of Product4 and Divide exactly; the divide becomes a multiply by 1.0, which
-// changes no value, for points whose w' is in the zero band.
+// scalar sequence of K::Matrix4TimesPoint and DividedOutsideBand exactly; the divide becomes a
+// multiply by 1.0, which changes no value, for points whose w' is in the zero band.
 typedef double Lanes2 __attribute__((vector_size(16)));
 typedef long long Mask2 __attribute__((vector_size(16)));
 
@@ -187,8 +173,8 @@ K_API int32_t K_Transform3DFloatPoints(const K_Matrix4* matrix, int32_t count,
     }
     for (; i < count; ++i) {
         const K_Vector3T<double> v = points[i];
-        Homogeneous p = Product4(*matrix, v.x, v.y, v.z, 1.0);
-        Divide(p);
+        const K_Vector4T<double> p =
+            DividedOutsideBand(K::Matrix4TimesPoint(*matrix, v.x, v.y, v.z, 1.0));
         points[i] = K_Vector3T<double>(p.x, p.y, p.z);
     }
     return K_ErrNone;
@@ -216,9 +202,7 @@ K_API int32_t K_TransformVector4(const K_Matrix4* matrix, int32_t count,
     }
     for (; i < count; ++i) {
         const K_Vector4T<double> v = vectors[i];
-        Homogeneous p = Product4(*matrix, v.x, v.y, v.z, v.w);
-        const double w = Divide(p) ? 1.0 : p.w;
-        vectors[i] = K_Vector4T<double>(p.x, p.y, p.z, w);
+        vectors[i] = DividedOutsideBand(K::Matrix4TimesPoint(*matrix, v.x, v.y, v.z, v.w));
     }
     return K_ErrNone;
 }
@@ -227,8 +211,7 @@ K_API int32_t K_TransformVector4NoDivide(const K_Matrix4* matrix, int32_t count,
                                          K_Vector4T<double>* vectors) {
     for (int32_t i = 0; i < count; ++i) {
         const K_Vector4T<double> v = vectors[i];
-        const Homogeneous p = Product4(*matrix, v.x, v.y, v.z, v.w);
-        vectors[i] = K_Vector4T<double>(p.x, p.y, p.z, p.w);
+        vectors[i] = K::Matrix4TimesPoint(*matrix, v.x, v.y, v.z, v.w);
     }
     return K_ErrNone;
 }
