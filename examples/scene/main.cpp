@@ -10,6 +10,7 @@
 #include <exception>
 #include <string>
 
+#include "output.h"
 #include "report.h"
 #include "scene.h"
 #include "view.h"
@@ -21,36 +22,51 @@ int main(int argc, char** argv) {
     std::string sceneFile, svgFile;
     bool printDefault = false;
     kscene::ViewOptions options{0.0, 0.05};
-    const auto distance = CLI::Validator(
+    const auto inRange = [](double low, double high, const char* description) {
+        return CLI::Validator(
+            [=](const std::string& text) -> std::string {
+                const double value = std::strtod(text.c_str(), nullptr);
+                return value >= low && value <= high ? ""
+                                                     : std::string("must be in ") + description;
+            },
+            description);
+    };
+    const auto notEmpty = CLI::Validator(
         [](const std::string& text) -> std::string {
-            const double value = std::strtod(text.c_str(), nullptr);
-            return std::isfinite(value) && value >= 0 && value <= 1e6 ? "" : "must be in [0, 1e6]";
+            return text.empty() ? "must name a file" : "";
         },
-        "[0, 1e6]");
+        "FILE");
     app.add_option("--scene", sceneFile, "Scene file (JSON, as --print-default-scene writes)");
-    app.add_option("--svg", svgFile, "Also write a picture of the screen to this SVG file");
+    app.add_option("--svg", svgFile,
+                   "Also write a picture of the screen to this SVG file: a new file or a regular "
+                   "file (through a symbolic link, the file it leads to), never the scene file")
+        ->check(notEmpty);
     app.add_option("--tolerance", options.tolerance,
                    "A point this many pixels from an outline counts as inside (default 0)")
-        ->check(distance);
+        ->check(inRange(0, 1e6, "[0, 1e6]"));
     app.add_option("--edge-on", options.edgeOnCosine,
                    "A 3D layer is edge-on when the cosine between its normal and the view is "
                    "below this (default 0.05)")
-        ->check(distance);
+        ->check(inRange(0, 1, "[0, 1]"));
     app.add_flag("--print-default-scene", printDefault,
                  "Print the built-in scene as JSON and exit");
     CLI11_PARSE(app, argc, argv);
 
-    if (printDefault) {
-        std::fputs(kscene::DefaultSceneJson(), stdout);
-        return std::fflush(stdout) == 0 ? 0 : 1;
-    }
     try {
+        if (printDefault) {
+            std::fputs(kscene::DefaultSceneJson(), stdout);
+            kscene::FinishStandardOutput();
+            return 0;
+        }
         const kscene::Scene scene =
             sceneFile.empty() ? kscene::ParseScene(kscene::DefaultSceneJson(), "(default scene)")
                               : kscene::ReadSceneFile(sceneFile);
+        const std::string picture =
+            svgFile.empty() ? "" : kscene::PictureTarget(svgFile, sceneFile);
         const std::vector<kscene::LayerView> views = kscene::ViewScene(scene, options);
-        if (!svgFile.empty()) kscene::WriteFileAtomically(svgFile, kscene::RenderSvg(scene, views));
+        if (!picture.empty()) kscene::WriteFileAtomically(picture, kscene::RenderSvg(scene, views));
         kscene::PrintReport(stdout, scene, views, options);
+        kscene::FinishStandardOutput();
         return 0;
     } catch (const kscene::SceneError& e) {
         std::fprintf(stderr, "kscene: %s\n", e.what());

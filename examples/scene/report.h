@@ -17,8 +17,4 @@ void PrintReport(std::FILE* out, const Scene& scene, const std::vector<LayerView
 // corner labels, the test points and a legend.
 std::string RenderSvg(const Scene& scene, const std::vector<LayerView>& views);
 
-// Writes `content` to a temporary file beside `path` and renames it over `path`, so a failure
-// leaves no partial file. Throws SceneError naming `path`.
-void WriteFileAtomically(const std::string& path, const std::string& content);
-
 }  // namespace kscene

@@ -1,10 +1,12 @@
 #include "scene.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <map>
 #include <nlohmann/json.hpp>
 
 namespace kscene {
@@ -34,7 +36,7 @@ const char kDefaultScene[] = R"({
     {"name": "empty sky", "at": [460, 200]},
     {"name": "on the floor", "at": [300, 520]},
     {"name": "beside the edge-on card", "at": [585, 200]},
-    {"name": "on the label", "at": [650, 60]}
+    {"name": "on the label", "at": [610, 60]}
   ]
 }
 )";
@@ -125,6 +127,21 @@ private:
     const std::string& source_;
 };
 
+// Hits are told apart by name, so no two layers (or two points) may share one.
+class Names {
+public:
+    void Claim(const Reader& in, const json& object, const std::string& path,
+               const std::string& name) {
+        const auto [first, fresh] = places_.emplace(name, path);
+        if (!fresh)
+            in.Fail(object.contains("name") ? path + ".name" : path,
+                    "\"" + name + "\" is also the name of " + first->second);
+    }
+
+private:
+    std::map<std::string, std::string> places_;
+};
+
 double Dot(const std::array<double, 3>& a, const std::array<double, 3>& b) {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
@@ -180,41 +197,123 @@ Layer ReadLayer(const Reader& in, const json& value, const std::string& path, si
     return layer;
 }
 
+// The length of the well-formed UTF-8 sequence at `text[i]` (Unicode's table of well-formed byte
+// sequences: no overlong forms, no surrogates, nothing above U+10FFFF), or 0.
+size_t Utf8Length(const std::string& text, size_t i) {
+    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+    if (lead < 0x80) return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+    if (lead >= 0xE0 && lead <= 0xEF) length = 3;
+    if (lead >= 0xF0 && lead <= 0xF4) length = 4;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+    if (length == 0 || i + length > text.size()) return 0;
+    if (byte(i + 1) < low || byte(i + 1) > high) return 0;
+    for (size_t k = 2; k < length; ++k) {
+        if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
+    }
+    return length;
+}
+
 }  // namespace
+
+std::string Printable(const std::string& text) {
+    std::string printable;
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const size_t length = c < 0x20 || c == 0x7F ? 0 : Utf8Length(text, i);
+        if (length == 0) {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            printable += escaped;
+            ++i;
+        } else {
+            printable.append(text, i, length);
+            i += length;
+        }
+    }
+    return printable;
+}
 
 const char* DefaultSceneJson() {
     return kDefaultScene;
 }
 
-// The field being read, kept up to date while the parser runs, so that an error the parser
-// raises itself (a number too large for a double) can name the field too.
-class FieldTracker {
+// Walks the text again after the parser failed, keeping the path of the field being read, so
+// that a value the parser refuses (a number too large for a double) can be named. The parse
+// itself takes no callback: with one, the parser rescans each finished container, which is
+// quadratic in the length of an array of objects.
+class Locator : public nlohmann::json_sax<json> {
 public:
-    bool Track(int depth, json::parse_event_t event, const json& parsed) {
-        using Event = json::parse_event_t;
-        if (event == Event::object_start || event == Event::array_start) {
-            if (depth > 0) Element();
-            frames.push_back({event == Event::array_start, "", 0});
-        } else if (event == Event::object_end || event == Event::array_end) {
-            frames.pop_back();
-        } else if (event == Event::key) {
-            frames.back().key = parsed.get<std::string>();
-        } else if (event == Event::value && !frames.empty()) {
-            Element();
+    bool null() override { return Element(); }
+    bool boolean(bool) override { return Element(); }
+    bool number_integer(number_integer_t) override { return Element(); }
+    bool number_unsigned(number_unsigned_t) override { return Element(); }
+    bool number_float(number_float_t, const string_t&) override { return Element(); }
+    bool string(string_t&) override { return Element(); }
+    bool binary(binary_t&) override { return Element(); }
+    bool start_object(std::size_t) override { return Open(false); }
+    bool start_array(std::size_t) override { return Open(true); }
+    bool end_object() override { return Close(); }
+    bool end_array() override { return Close(); }
+    bool key(string_t& key) override {
+        frames_.back().key = key;
+        return true;
+    }
+    bool parse_error(std::size_t position, const std::string&,
+                     const nlohmann::detail::exception& error) override {
+        position_ = position;
+        what_ = error.what();
+        return false;
+    }
+
+    // A syntax error is placed by the line and column where the parser stopped: the field read
+    // last need not be the one at fault. A value refused on its own is named by its field.
+    std::string Message(const std::string& text) const {
+        // "[json.exception.parse_error.101] parse error at line 2, column 3: ..." without the tag.
+        std::string what = what_;
+        const size_t tagEnd = what.find("] ");
+        if (tagEnd != std::string::npos) what.erase(0, tagEnd + 2);
+        for (char& c : what) {
+            if (c == '\n' || c == '\r') c = ' ';
         }
+        if (what.rfind("parse error", 0) == 0) return what;
+        return Path() + ": " + what + " (" + Place(text) + ")";
+    }
+
+private:
+    struct Frame {
+        bool isArray;
+        std::string key;
+        int count;  // elements begun, in an array
+    };
+
+    bool Element() {
+        if (!frames_.empty() && frames_.back().isArray) ++frames_.back().count;
+        return true;
+    }
+    bool Open(bool isArray) {
+        Element();
+        frames_.push_back({isArray, "", 0});
+        return true;
+    }
+    bool Close() {
+        frames_.pop_back();
         return true;
     }
 
-    // Inside an array, the element being read is the one after those counted.
+    // The value refused was not begun: in the innermost array it is the one after those counted.
     std::string Path() const {
         std::string path;
-        for (size_t i = 0; i < frames.size(); ++i) {
-            const Frame& frame = frames[i];
+        for (const Frame& frame : frames_) {
             if (frame.isArray) {
-                const int index = i + 1 == frames.size() ? frame.count : frame.count - 1;
-                path += '[';
-                path += std::to_string(index);
-                path += ']';
+                const int index = &frame == &frames_.back() ? frame.count : frame.count - 1;
+                path += '[' + std::to_string(index) + ']';
             } else if (!frame.key.empty()) {
                 if (!path.empty()) path += '.';
                 path += frame.key;
@@ -223,38 +322,32 @@ public:
         return path;
     }
 
-private:
-    struct Frame {
-        bool isArray;
-        std::string key;
-        int count;
-    };
-
-    void Element() {
-        if (!frames.empty() && frames.back().isArray) ++frames.back().count;
+    // The parser counts the characters it read; lines and columns count from 1.
+    std::string Place(const std::string& text) const {
+        const size_t end = std::min(position_, text.size());
+        size_t line = 1, lineStart = 0;
+        for (size_t i = 0; i < end; ++i) {
+            if (text[i] == '\n') {
+                ++line;
+                lineStart = i + 1;
+            }
+        }
+        return "line " + std::to_string(line) + ", column " + std::to_string(end - lineStart);
     }
 
-    std::vector<Frame> frames;
+    std::vector<Frame> frames_;
+    size_t position_ = 0;
+    std::string what_;
 };
 
 Scene ParseScene(const std::string& text, const std::string& source) {
     json document;
-    FieldTracker tracker;
     try {
-        document =
-            json::parse(text, [&tracker](int depth, json::parse_event_t event, json& parsed) {
-                return tracker.Track(depth, event, parsed);
-            });
-    } catch (const json::exception& e) {
-        // "[json.exception.parse_error.101] parse error at line 2, column 3: ..." without the tag.
-        std::string what = e.what();
-        const size_t tagEnd = what.find("] ");
-        if (tagEnd != std::string::npos) what.erase(0, tagEnd + 2);
-        for (char& c : what) {
-            if (c == '\n' || c == '\r') c = ' ';
-        }
-        const std::string field = tracker.Path();
-        throw SceneError(source + ": " + (field.empty() ? "" : field + ": ") + what);
+        document = json::parse(text);
+    } catch (const json::exception&) {
+        Locator locator;
+        json::sax_parse(text, &locator);
+        throw SceneError(source + ": " + locator.Message(text));
     }
 
     const Reader in(source);
@@ -268,17 +361,23 @@ Scene ParseScene(const std::string& text, const std::string& source) {
     const json& layers = in.Member(top, "", "layers");
     if (!layers.is_array())
         in.Fail("layers", std::string("expected an array, got ") + TypeName(layers));
-    for (size_t i = 0; i < layers.size(); ++i)
-        scene.layers.push_back(ReadLayer(in, layers[i], "layers[" + std::to_string(i) + "]", i));
+    Names layerNames;
+    for (size_t i = 0; i < layers.size(); ++i) {
+        const std::string path = "layers[" + std::to_string(i) + "]";
+        scene.layers.push_back(ReadLayer(in, layers[i], path, i));
+        layerNames.Claim(in, layers[i], path, scene.layers.back().name);
+    }
 
     const json& points = in.Member(top, "", "points");
     if (!points.is_array())
         in.Fail("points", std::string("expected an array, got ") + TypeName(points));
+    Names pointNames;
     for (size_t i = 0; i < points.size(); ++i) {
         const std::string path = "points[" + std::to_string(i) + "]";
         const json& object = in.Object(points[i], path, {"name", "at"});
         scene.points.push_back({in.Name(object, path, "point " + std::to_string(i)),
                                 in.Numbers<2>(in.Member(object, path, "at"), path + ".at")});
+        pointNames.Claim(in, object, path, scene.points.back().name);
     }
     return scene;
 }

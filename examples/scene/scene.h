@@ -45,10 +45,14 @@ struct Scene {
     std::vector<TestPoint> points;
 };
 
+// `text` safe to print on a terminal: bytes that are not part of well-formed UTF-8, and control
+// characters, are written as \xNN.
+std::string Printable(const std::string& text);
+
 // Bad input: `what` is one line naming the source and the field, ready to print.
 class SceneError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit SceneError(const std::string& what) : std::runtime_error(Printable(what)) {}
 };
 
 // The scene shown when no file is given.

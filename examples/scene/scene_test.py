@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Runs kscene as a user would and checks what it prints and draws.
 
-Usage: scene_test.py KSCENE GROUP WORKDIR, GROUP one of default, round_trip, svg, docs, bad_input.
+Usage: scene_test.py KSCENE GROUP WORKDIR, GROUP one of default, round_trip, svg, picture, docs,
+bad_input, output.
 Prints 'N passed, N failed' and exits non-zero on a failure.
 """
 import copy
@@ -9,6 +10,8 @@ import json
 import os
 import re
 import shutil
+import stat
+from xml.etree import ElementTree
 import subprocess
 import sys
 
@@ -36,7 +39,7 @@ def default_scene():
 
 def write(name, text):
     path = os.path.join(WORK, name)
-    with open(path, "w") as f:
+    with open(path, "wb" if isinstance(text, bytes) else "w") as f:
         f.write(text)
     return path
 
@@ -144,6 +147,65 @@ def group_svg():
     check(svg_polygons(path) == len(DEFAULT_LAYERS), "hidden layer has no polygon")
 
 
+SVG = "{http://www.w3.org/2000/svg}"
+
+
+def label_box(text):
+    """The box kscene allows a label: 0.6 em a character, 1 em high, baseline at 0.8 em."""
+    size, x, y = float(text.get("font-size")), float(text.get("x")), float(text.get("y"))
+    width = 0.6 * size * len(text.text)
+    left = {"start": x, "middle": x - width / 2, "end": x - width}[text.get("text-anchor")]
+    return (left, y - 0.8 * size, left + width, y + 0.2 * size)
+
+
+def segment_meets_box(a, b, box, steps=200):
+    return any(box[0] <= a[0] + (b[0] - a[0]) * t / steps <= box[2] and
+               box[1] <= a[1] + (b[1] - a[1]) * t / steps <= box[3] for t in range(steps + 1))
+
+
+def distance_to_segment(p, a, b):
+    dx, dy = b[0] - a[0], b[1] - a[1]
+    t = max(0, min(1, ((p[0] - a[0]) * dx + (p[1] - a[1]) * dy) / (dx * dx + dy * dy or 1)))
+    return ((p[0] - a[0] - t * dx) ** 2 + (p[1] - a[1] - t * dy) ** 2) ** 0.5
+
+
+def group_picture():
+    """The default picture: labels clear of each other and of every line, markers clear of the
+    outlines they are outside of, every crossing named, and a picture that scales to its window."""
+    path = os.path.join(WORK, "scene.svg")
+    check(run("--svg", path).returncode == 0, "--svg succeeds")
+    root = ElementTree.parse(path).getroot()
+    check("viewBox" in root.attrib and "width" not in root.attrib and "height" not in root.attrib,
+          f"the picture scales to its window: {root.attrib}")
+    polygons = {p.find(SVG + "title").text: [tuple(map(float, xy.split(",")))
+                                             for xy in p.get("points").split()]
+                for p in root.iter(SVG + "polygon") if p.get("class") == "layer"}
+    screen = root.find(SVG + "rect[@class='screen']")
+    w, h = float(screen.get("width")), float(screen.get("height"))
+    lines = [((0, 0), (w, 0)), ((w, 0), (w, h)), ((w, h), (0, h)), ((0, h), (0, 0))]
+    for points in polygons.values():
+        lines += [(points[i], points[(i + 1) % len(points)]) for i in range(len(points))]
+    labels = [(t.text, label_box(t)) for t in root.iter(SVG + "text") if t.get("class") == "label"]
+    for i, (text, box) in enumerate(labels):
+        for other, box2 in labels[i + 1:]:
+            check(box[2] <= box2[0] or box2[2] <= box[0] or box[3] <= box2[1] or box2[3] <= box[1],
+                  f"label {text!r} clear of label {other!r}")
+        check(not any(segment_meets_box(a, b, box) for a, b in lines), f"label {text!r} on no line")
+    for circle in root.iter(SVG + "circle"):
+        if circle.get("class") != "point":
+            continue
+        centre, r = (float(circle.get("cx")), float(circle.get("cy"))), float(circle.get("r"))
+        title = circle.find(SVG + "title").text
+        for layer, points in polygons.items():
+            if f"inside {layer}" in title:
+                continue
+            gap = min(distance_to_segment(centre, points[k], points[(k + 1) % len(points)])
+                      for k in range(len(points)))
+            check(gap > r + 0.5 + 1, f"{title!r}: marker r={r} clear of {layer} ({gap:.2f} away)")
+    texts = [text for text, _ in labels]
+    check("2-3" in texts and "3-0" in texts, f"each crossing named by its edge: {texts}")
+
+
 def group_docs():
     """The README's output and docs/scene.svg are what kscene makes today (scripts/docs-scene)."""
     root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
@@ -172,19 +234,27 @@ def drop(obj, key):
     del obj[key]
 
 
+def rename(kind, index, name):
+    return mutate(lambda s: s[kind][index].update(name=name))
+
+
 # (case, scene text (None: the file is missing; a directory: unreadable), extra arguments,
-#  what the message must contain after "kscene: FILE: ").
+#  what the message must contain after "kscene: FILE: ", or with "^" what it must start with).
 BAD_INPUT = [
     ("missing file", None, [], "cannot open"),
     ("a directory", "DIR", [], "cannot read"),
-    ("malformed JSON", '{"screen": {"width": 800,', [], "parse error at line 1"),
+    # Placed where the parser stopped, not blamed on the field read before the break.
+    ("truncated file", '{"screen": {"width": 800,', [],
+     "^parse error at line 1, column 26: syntax error"),
+    ("not UTF-8", b'{"screen": {"width": 800, "caf\xe9": 1}}', [],
+     "ill-formed UTF-8 byte; last read: '\"caf\\xE9\"'"),
     ("missing field", mutate(lambda s: drop(s["layers"][1], "width")), [], "layers[1].width: missing"),
     ("wrong type", mutate(lambda s: s["camera"].update(focalLength="800")), [],
      "camera.focalLength: expected a number, got string"),
     ("string nan", mutate(lambda s: s["layers"][0]["position"].__setitem__(0, "nan")), [],
      "layers[0].position[0]: expected a number, got string"),
     ("NaN literal", replace('"focalLength": 800', '"focalLength": NaN'), [],
-     "camera.focalLength: parse error"),
+     "^parse error at line 3, column 88: syntax error"),
     ("too large for a double", replace("[585, 200]", "[585, 1e400]"), [],
      "points[4].at[1]: number overflow"),
     ("a number beyond 1e6", replace('"width": 240', '"width": 1e300'), [],
@@ -208,11 +278,18 @@ BAD_INPUT = [
      "layers[0].2d: expected true or false"),
     ("control character in a name", mutate(lambda s: s["points"][0].update(name="a\u0001b")), [],
      "points[0].name: control characters are not allowed"),
+    ("two layers of one name", rename("layers", 2, "card"), [],
+     'layers[2].name: "card" is also the name of layers[0]'),
+    ("a default name taken",
+     mutate(lambda s: (s["layers"][0].update(name="layer 3"), s["layers"][3].pop("name"))), [],
+     'layers[3]: "layer 3" is also the name of layers[0]'),
+    ("two points of one name", rename("points", 5, "empty sky"), [],
+     'points[5].name: "empty sky" is also the name of points[2]'),
     ("SVG into a missing directory", mutate(lambda s: None), ["--svg", "no/such/dir/out.svg"],
      "cannot write"),
     # The temporary file is made, then the rename fails: it must go again.
     ("SVG onto a directory", mutate(lambda s: None), ["--svg", "a-directory.svg"],
-     "cannot write: Is a directory"),
+     "a directory, not a regular file: left as it is"),
 ]
 
 
@@ -226,23 +303,80 @@ def group_bad_input():
         elif text is not None:
             write("scene.json", text)
         svg = os.path.join(WORK, "out.svg")
+        # A case with arguments of its own is about the picture, and names it.
+        named = os.path.join(WORK, extra[1]) if extra else scene
         extra = [os.path.join(WORK, a) if a.endswith(".svg") else a for a in extra] or ["--svg", svg]
         if extra[1].endswith("a-directory.svg"):
             os.makedirs(extra[1])
         before = sorted(os.listdir(WORK))
         result = run("--scene", scene, *extra)
         lines = result.stderr.splitlines()
-        prefix = f"kscene: {extra[1] if 'cannot write' in expect else scene}: "
+        prefix = f"kscene: {named}: "
         check(result.returncode == 1, f"{case}: exit status 1, got {result.returncode}")
-        check(len(lines) == 1 and lines[0].startswith(prefix) and expect in lines[0],
+        said = lines[0] if len(lines) == 1 else ""
+        check(said.startswith(prefix + expect[1:]) if expect.startswith("^")
+              else said.startswith(prefix) and expect in said,
               f"{case}: one line '{prefix}...{expect}...', got {result.stderr!r}")
         check(result.stdout == "", f"{case}: nothing on standard output")
         check(sorted(os.listdir(WORK)) == before, f"{case}: no file left behind: {os.listdir(WORK)}")
 
-    for option in (["--tolerance", "nan"], ["--tolerance", "-1"], ["--edge-on", "inf"], ["--nope"]):
-        result = run(*option, "--svg", os.path.join(WORK, "out.svg"))
+    out = os.path.join(WORK, "out.svg")
+    for option in (["--tolerance", "nan"], ["--tolerance", "-1"], ["--edge-on", "inf"],
+                   ["--edge-on", "2"], ["--edge-on", "-0.5"], ["--svg", out, "--nope"],
+                   ["--svg", out, "--svg", ""]):
+        result = run(*(option if "--svg" in option else [*option, "--svg", out]))
         check(result.returncode not in (0, 1) and "out.svg" not in os.listdir(WORK),
               f"{option}: refused by the argument parser, no picture")
+
+
+def refused(args, expect, what):
+    """kscene ends with one line on standard error containing `expect`, status 1."""
+    result = run(*args)
+    check(result.returncode == 1 and result.stdout == "" and len(result.stderr.splitlines()) == 1
+          and expect in result.stderr, f"{what}: refused with {expect!r}, got {result.stderr!r}")
+
+
+def group_output():
+    """The picture replaces only a regular file that is not the scene; no output is lost unseen."""
+    path = lambda name: os.path.join(WORK, name)  # noqa: E731
+    scene = write("scene.json", run("--print-default-scene").stdout)
+
+    os.mkfifo(path("fifo.svg"))
+    refused(["--svg", path("fifo.svg")], "a FIFO, not a regular file: left as it is", "a FIFO")
+    check(stat.S_ISFIFO(os.lstat(path("fifo.svg")).st_mode), "the FIFO is still a FIFO")
+
+    refused(["--scene", scene, "--svg", scene], "the scene file", "the scene itself")
+    os.symlink("scene.json", path("scene-link.svg"))
+    os.link(scene, path("scene-hard.svg"))
+    for alias in ("scene-link.svg", "scene-hard.svg"):
+        refused(["--scene", scene, "--svg", path(alias)], "the scene file", f"the scene as {alias}")
+    check(json.load(open(scene)) == default_scene(), "the scene is left as it was")
+
+    # Through a link the picture replaces the file the link leads to; the link stays.
+    write("real.svg", "an older picture")
+    os.chmod(path("real.svg"), 0o640)
+    os.symlink("real.svg", path("link.svg"))
+    check(run("--svg", path("link.svg")).returncode == 0, "writing through a link succeeds")
+    check(os.readlink(path("link.svg")) == "real.svg", "the link is still the link")
+    check(open(path("real.svg")).read().startswith("<?xml"), "its target holds the picture")
+    check(stat.S_IMODE(os.stat(path("real.svg")).st_mode) == 0o640, "the target keeps mode 0640")
+    os.symlink("nothing.svg", path("dangling.svg"))
+    refused(["--svg", path("dangling.svg")], "a symbolic link to nothing", "a dangling link")
+    check(os.path.islink(path("dangling.svg")) and not os.path.exists(path("nothing.svg")),
+          "the dangling link is left as it was")
+    check(sorted(os.listdir(WORK)) == ["dangling.svg", "fifo.svg", "link.svg", "real.svg",
+                                       "scene-hard.svg", "scene-link.svg", "scene.json"],
+          f"no temporary file left: {sorted(os.listdir(WORK))}")
+
+    # A full disk on standard output is an error, not a silent success.
+    if os.path.exists("/dev/full"):
+        for args in ([], ["--print-default-scene"]):
+            with open("/dev/full", "w") as full:
+                result = subprocess.run([KSCENE, *args], stdout=full, stderr=subprocess.PIPE,
+                                        text=True, timeout=60)
+            check(result.returncode == 1 and result.stderr ==
+                  "kscene: standard output: cannot write: No space left on device\n",
+                  f"{args}: a lost report is an error: {result.returncode} {result.stderr!r}")
 
 
 if __name__ == "__main__":
