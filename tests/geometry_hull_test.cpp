@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <numeric>
 #include <random>
@@ -115,6 +116,22 @@ TYPED_TEST(ConvexHull, RangeWithLastBeforeFirstIsEmpty) {
     hull.resize(2);
     K_ComputeConvexHull(square.cend(), square.cbegin(), hull);
     EXPECT_TRUE(hull.empty());
+}
+
+// Mutable pointers and iterators name no exported instance: the header forwards them to the
+// const ones, so these link and give the same hull.
+TYPED_TEST(ConvexHull, MutableRangesGiveTheSameHull) {
+    using P = typename TypeParam::Point;
+    std::vector<P> pentagon = points<P>({{0, 0}, {10, 0}, {5, 2}, {10, 10}, {0, 10}});
+    const std::vector<P> expected = TypeParam::hullOf(pentagon);
+    std::vector<P> hull;
+    K_ComputeConvexHull(pentagon.data(), pentagon.data() + pentagon.size(), hull);
+    EXPECT_EQ(hull.size(), expected.size());
+    EXPECT_EQ(std::memcmp(hull.data(), expected.data(), expected.size() * sizeof(P)), 0);
+    hull.clear();
+    K_ComputeConvexHull(pentagon.begin(), pentagon.end(), hull);
+    EXPECT_EQ(hull.size(), expected.size());
+    EXPECT_EQ(std::memcmp(hull.data(), expected.data(), expected.size() * sizeof(P)), 0);
 }
 
 TYPED_TEST(ConvexHull, FewerThanFourPointsAreTheInputAsItIs) {
@@ -659,6 +676,16 @@ TYPED_TEST(IsConvex, Cases) {
         for (const XY& p : c.polygon)
             polygon.push_back(make<TypeParam>(p.x, p.y, kNaN, -1e300));
         EXPECT_EQ(isConvex(polygon), c.convex);
+    }
+}
+
+TYPED_TEST(IsConvex, MutableIteratorsAnswerAsConstOnes) {
+    for (const auto& c : kConvexCases) {
+        SCOPED_TRACE(c.what);
+        std::vector<TypeParam> polygon;
+        for (const XY& p : c.polygon)
+            polygon.push_back(make<TypeParam>(p.x, p.y));
+        EXPECT_EQ(K_IsConvex(polygon.begin(), polygon.end()), c.convex);
     }
 }
 

@@ -144,6 +144,7 @@ K_API int32_t K_IsQuadEdgeOn(const double* matrix, const double* quad, double to
 
 #ifdef __cplusplus
 
+#include <type_traits>
 #include <vector>
 
 // *inside := 1 when `point` lies inside the polygon poly[0 .. count-1] (closed implicitly, any
@@ -233,9 +234,11 @@ void K_ComputeConvexHull(Range first, Range last, Out& hull);
 template <class Iter>
 bool K_IsConvex(Iter first, Iter last);
 
-// The exported instances. Only these exist in libK.so: pass pointers to const points or
-// const_iterators (cbegin(), cend()); a pointer to non-const points or a mutable iterator names
-// another instance, which does not link.
+// The exported instances: K_ComputeConvexHull over pointers to const points or vector
+// const_iterators of K_Vector2d, K_Vector3d, K_Vector4d and the framework's float point, into a
+// vector of the same points; K_IsConvex over vector const_iterators of the three K_ vectors.
+// Mutable pointers and iterators are forwarded to them below; other point or output types name
+// an instance that libK.so does not have, and do not link.
 extern template K_CPP_API void K_ComputeConvexHull(const K_Vector2d*, const K_Vector2d*,
                                                    std::vector<K_Vector2d>&);
 extern template K_CPP_API void K_ComputeConvexHull(const K_Vector3d*, const K_Vector3d*,
@@ -265,5 +268,43 @@ extern template K_CPP_API bool K_IsConvex(std::vector<K_Vector3d>::const_iterato
                                           std::vector<K_Vector3d>::const_iterator);
 extern template K_CPP_API bool K_IsConvex(std::vector<K_Vector4d>::const_iterator,
                                           std::vector<K_Vector4d>::const_iterator);
+
+template <class Point, std::enable_if_t<!std::is_const_v<Point>, int> = 0>
+inline void K_ComputeConvexHull(Point* first, Point* last, std::vector<Point>& hull) {
+    K_ComputeConvexHull(static_cast<const Point*>(first), static_cast<const Point*>(last), hull);
+}
+
+template <class Point>
+inline void K_ComputeConvexHull(typename std::vector<Point>::iterator first,
+                                typename std::vector<Point>::iterator last,
+                                std::vector<Point>& hull) {
+    using ConstIterator = typename std::vector<Point>::const_iterator;
+    K_ComputeConvexHull(ConstIterator(first), ConstIterator(last), hull);
+}
+
+inline bool K_IsConvex(std::vector<K_Vector2d>::iterator first,
+                       std::vector<K_Vector2d>::iterator last) {
+    return K_IsConvex(std::vector<K_Vector2d>::const_iterator(first),
+                      std::vector<K_Vector2d>::const_iterator(last));
+}
+inline bool K_IsConvex(std::vector<K_Vector3d>::iterator first,
+                       std::vector<K_Vector3d>::iterator last) {
+    return K_IsConvex(std::vector<K_Vector3d>::const_iterator(first),
+                      std::vector<K_Vector3d>::const_iterator(last));
+}
+inline bool K_IsConvex(std::vector<K_Vector4d>::iterator first,
+                       std::vector<K_Vector4d>::iterator last) {
+    return K_IsConvex(std::vector<K_Vector4d>::const_iterator(first),
+                      std::vector<K_Vector4d>::const_iterator(last));
+}
+
+// No K_IsConvex over pointers is exported: refused here rather than at link time.
+template <class Point>
+bool K_IsConvex(Point*, Point*) {
+    static_assert(sizeof(Point) == 0,
+                  "K_IsConvex takes std::vector iterators of K_Vector2d, K_Vector3d or "
+                  "K_Vector4d, not pointers");
+    return false;
+}
 
 #endif  // __cplusplus

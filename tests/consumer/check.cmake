@@ -2,7 +2,7 @@
 # consumer project beside this file against it three ways: find_package(K), pkg-config and
 # add_subdirectory. Run by CTest as the test "consumer":
 #   cmake -DK_SOURCE_DIR=... -DK_BINARY_DIR=... -DWORK_DIR=... -DGENERATOR=... -DCC=... -DCXX=...
-#         -DLIBDIR=... -DVERSION=... -DSOVERSION=... -P check.cmake
+#         -DLIBDIR=... -DVERSION=... -DSOVERSION=... -DKSCENE_BUILT=0|1 -P check.cmake
 cmake_minimum_required(VERSION 3.25)
 
 function(run)
@@ -51,9 +51,16 @@ endif()
 run("${CMAKE_COMMAND}" --install "${K_BINARY_DIR}" --prefix "${stage}" --component K_HostStandins)
 file(RENAME "${stage}" "${prefix}")
 # kscene, installed with K when it was built, finds libK.so from the moved prefix too.
-if(EXISTS "${prefix}/bin/kscene")
+if(KSCENE_BUILT)
   run("${prefix}/bin/kscene")
 endif()
+
+# A trial program built with the compiler alone, as the README shows: libK.so links and runs with
+# the stand-ins beside it.
+set(trial "${WORK_DIR}/trial")
+run("${CC}" "${CMAKE_CURRENT_LIST_DIR}/consumer.c" -I "${prefix}/include" -L "${prefix}/${LIBDIR}"
+    -lK "-Wl,-rpath,${prefix}/${LIBDIR}" -o "${trial}")
+run("${trial}")
 
 foreach(mode IN ITEMS find_package pkg-config add_subdirectory)
   message(STATUS "== consumer through ${mode}")
