@@ -14,6 +14,7 @@ matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402
 
 COLORS = {"K": "tab:blue", "Eigen": "tab:orange", "GLM": "tab:green"}
+EXACT = 1e-3  # where results without error are drawn
 
 
 def machine():
@@ -45,16 +46,26 @@ def plots(points_path, image_dir):
             plot = family.setdefault(row["title"], {"x": row["xlabel"], "y": row["ylabel"],
                                                     "series": collections.OrderedDict()})
             xs, ys = plot["series"].setdefault(row["series"], ([], []))
-            # A zero error has no place on a log axis: drawn at the bottom, 1e-3.
+            # A zero error has no place on a log axis: drawn on a line of its own at the bottom.
             xs.append(float(row["x"]))
-            ys.append(max(float(row["y"]), 1e-3))
+            ys.append(max(float(row["y"]), EXACT))
     names = []
     for family, family_plots in figures.items():
         fig, axes = plt.subplots(1, len(family_plots), figsize=(5.5 * len(family_plots), 4.2),
                                  squeeze=False)
         for ax, (title, plot) in zip(axes[0], family_plots.items()):
-            for series, (xs, ys) in plot["series"].items():
-                ax.scatter(xs, ys, s=3, alpha=0.35, label=series, color=COLORS.get(series))
+            # K last and small, each peer as a larger ring beneath it: where a peer gives K's
+            # result both stay visible.
+            ordered = sorted(plot["series"].items(), key=lambda item: item[0] == "K")
+            for series, (xs, ys) in ordered:
+                if series == "K":
+                    ax.scatter(xs, ys, s=3, alpha=0.5, label=series, color=COLORS["K"], zorder=3)
+                else:
+                    ax.scatter(xs, ys, s=16, alpha=0.35, label=series, facecolors="none",
+                               edgecolors=COLORS.get(series), linewidths=0.8, zorder=2)
+            ax.axhline(EXACT, color="gray", linewidth=0.6, linestyle=":", zorder=1)
+            ax.annotate("exact (error 0)", xy=(0.01, EXACT), xycoords=("axes fraction", "data"),
+                        xytext=(0, 3), textcoords="offset points", fontsize=7, color="gray")
             ax.set_xscale("log")
             ax.set_yscale("log")
             ax.set_title(title, fontsize=10)
