@@ -1,5 +1,6 @@
-// Scalar arithmetic: integer helpers, fixed point, rational numbers and their best approximation,
-// and the fast lookup tables. None of these keeps state between calls unless stated.
+// Scalar arithmetic: integer helpers, fixed point, rational numbers and their best approximation.
+// None of these keeps state between calls. The fast lookup tables, which the lifecycle starts
+// and stops, are declared in <K/frame.h>, included here.
 #pragma once
 
 #include <stdint.h>
@@ -183,49 +184,3 @@ K_API int32_t K_ConvRatio(const K_Ratio* a, uint32_t newDen, K_Ratio* out, unsig
 // after a failure.
 K_API int32_t K_ShortConvRatio(int32_t num, uint32_t oldDen, uint32_t newDen, int32_t* newNum,
                                unsigned char* overflow);
-
-// ---------------------------------------------------------------------------------------------
-// Fast lookup tables.
-//
-// Two optional services started by K_Birth build tables that callers read directly:
-// - fast character math (K_ServiceFastCharMath): two tables of 65536 bytes indexed by
-//   i·256 + j for bytes i and j: multiply[i·256 + j] = (i·j + 127) / 255, the product scaled to
-//   255 and rounded; divide[i·256 + j] = 255 when j >= i, else (255·j + i/2) / i, the quotient
-//   j / i scaled to 255 and rounded (so the whole row i = 0 is 255);
-// - fast trig (K_ServiceFastTrig): 256 floats, entry i = sin(i / 255 · π/2) computed in double,
-//   0 at i = 0 up to 1 at i = 255.
-// Any index built from two bytes is in range; the library itself never reads the tables.
-//
-// Bracket every use with a prepare and an unprepare of the same service. While a service's
-// prepare count is above 0 its tables stay where they are; at 0 the utility library may discard
-// their memory, and the next prepare rebuilds them. The tables are read-only once built, so any
-// number of threads may read them between a prepare and its unprepare; prepare and unprepare
-// themselves change the globals block and are serialised by the host like K_Birth.
-//
-// Counts: each prepare on a started service counts once, also when it cannot provide the
-// tables, and must be matched by one unprepare. A count that reaches 65535 stays there: the
-// tables are then pinned, never tested or rebuilt, rather than wrapping to 0 under their
-// readers. An unprepare that finds the count at 0 leaves it at 0 and reports "unprepare without
-// prepare" (result 0), so an unbalanced call cannot leave the tables unprotected. K_Death keeps
-// the counts, and the next K_Birth starts from them.
-
-// Hands out the fast character math tables.
-// - Service not started (or stopped): error 4357 reported, outputs null, *available = 0, the
-//   count unchanged.
-// - Otherwise counts the call. At count 0 a discarded table is rebuilt (both tables are
-//   replaced) unless `noRebuild`. When the tables cannot be provided (`noRebuild`, no memory,
-//   or a table discarded while counted), *available = 0 and, with `reportIfUnavailable`, "fast
-//   character math will be unavailable." is reported, the outputs stay null and the result is
-//   4; without it the result is 0 and each output gets its table's address, null where the table
-//   has none.
-// `available`, `multiplyTable` and `divideTable` may each be null.
-K_API int32_t K_PrepareFCMD(unsigned char reportIfUnavailable, unsigned char noRebuild,
-                            unsigned char* available, unsigned char** multiplyTable,
-                            unsigned char** divideTable);
-// The same for the fast trig table; reports "fast trig will be unavailable.".
-K_API int32_t K_PrepareFTrig(unsigned char reportIfUnavailable, unsigned char noRebuild,
-                             unsigned char* available, float** trigTable);
-
-// Releases one prepare: 0, or error 4357 reported when the service is not running.
-K_API int32_t K_UnprepareFCMD(void);
-K_API int32_t K_UnprepareFTrig(void);

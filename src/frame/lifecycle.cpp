@@ -1,11 +1,11 @@
 #include <cstring>
 
 #include "K/frame.h"
+#include "frame/fast_tables.h"
 #include "frame/messages.h"
 #include "frame/reports.h"
 #include "frame/sites.h"
 #include "host/host.h"
-#include "scalar/fast_tables.h"
 
 extern "C" {
 K_VISIBLE K_Globals Kp_G = {};

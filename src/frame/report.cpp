@@ -23,26 +23,21 @@ struct CodeReport {
     int32_t level;
 };
 
-constexpr CodeReport kCodeReports[] = {
-    {K_ErrOverflow, K::kMsgOverflow, Argument::kContext, K::kLevelError},
-    {K_ErrUnderflow, K::kMsgUnderflow, Argument::kContext, K::kLevelUnderflow},
-    {K_ErrDivideByZero, K::kMsgDivideByZero, Argument::kContext, K::kLevelError},
-    {K_ErrUnrequestedService, K::kMsgUnrequestedService, Argument::kContext, K::kLevelError},
-    {K_ErrZeroDenominator, K::kMsgZeroDenominator, Argument::kContext, K::kLevelError},
-    {K_ErrCannotInvert, K::kMsgCannotInvert, Argument::kNone, K::kLevelError},
-    {K_ErrCannotDecompose, K::kMsgCannotDecompose, Argument::kNone, K::kLevelError},
-    {K_ErrCannotCalcNormal, K::kMsgCannotCalcNormal, Argument::kNone, K::kLevelError},
-    {K_ErrCannotIntersectPlane, K::kMsgCannotIntersectPlane, Argument::kNone, K::kLevelError},
+// The table's rows in order, so that a message's row is at its index.
+constexpr CodeReport kReports[] = {
+#define K_CODE_REPORT(name, number, code, argument, level, text) \
+    {code, K::name, Argument::argument, K::level},
+    K_MESSAGE_TABLE(K_CODE_REPORT)
+#undef K_CODE_REPORT
 };
 
-// Every other code, 4363 and 4364 included.
-constexpr CodeReport kUnknownCode = {0, K::kMsgUnknownError, Argument::kCode, K::kLevelError};
-
+// The row that formats `code` (never K_ErrNone); row 0 formats every code without one, 4363
+// and 4364 included.
 const CodeReport& ReportOf(int32_t code) {
-    for (const CodeReport& entry : kCodeReports) {
+    for (const CodeReport& entry : kReports) {
         if (entry.code == code) return entry;
     }
-    return kUnknownCode;
+    return kReports[K::kMsgUnknownError];
 }
 
 const char* LookupOrEmpty(int32_t index) {

@@ -3,8 +3,8 @@
 
 #include "K/frame.h"
 #include "K/geometry.h"
-#include "geometry/near_plane.h"
 #include "scalar/zero_band.h"
+#include "transform/near_plane.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include "K/layerpoly.h"
 #include "K/transform.h"
 #include "frame/typed_face.h"
-#include "geometry/near_plane.h"
 #include "host/host.h"
 #include "layerpoly/outline.h"
 #include "scalar/zero_band.h"
+#include "transform/near_plane.h"
 
 static_assert(sizeof(K_TransformPoly3D) ==
                   8 + 8 * sizeof(K_Vector3T<double>) + 8 + sizeof(void*) + 8 + 8,

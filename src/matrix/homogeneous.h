@@ -27,6 +27,12 @@ inline K_Vector4T<double> DividedByW(const K_Vector4T<double>& q) {
     return K_Vector4T<double>(q.x * r, q.y * r, q.z * r, 1.0);
 }
 
+// The divide of the point maps: x, y, z by w through one reciprocal, w := 1; a w in the zero
+// band leaves the point homogeneous.
+inline K_Vector4T<double> DividedOutsideBand(const K_Vector4T<double>& q) {
+    return IsInsideZeroBand(q.w) ? q : DividedByW(q);
+}
+
 // The checked divide of K_Matrix4::TransformPointAndDivide: false, with the point untouched,
 // when w' is inside the zero band.
 inline bool DivideByWChecked(const K_Matrix4& matrix, K_Vector4T<double>* point) {

@@ -1,12 +1,12 @@
 #include <cmath>
 
 #include "K/matrix.h"
-#include "K/transform.h"
 #include "frame/chosen_form.h"
 #include "frame/messages.h"
 #include "frame/reports.h"
 #include "frame/sites.h"
 #include "frame/use_avx2.h"
+#include "matrix/homogeneous.h"
 #include "matrix/matrix4_steps.h"
 #include "matrix/matrix4_wide.h"
 #include "matrix/report_inverse.h"
@@ -185,8 +185,9 @@ K_API int32_t K_RotateMatrix4XYZPlus(double ax, double ay, double az, unsigned c
     };
     int32_t code = K_ErrNone;
     for (const auto& step : steps) {
-        K_Vector4T<double> axis = step.direction;
-        K_TransformVector4(&r, 1, &axis);
+        const K_Vector4T<double>& d = step.direction;
+        const K_Vector4T<double> axis =
+            K::DividedOutsideBand(K::Matrix4TimesPoint(r, d.x, d.y, d.z, d.w));
         if (K::IsInsideZeroBand(axis.x) && K::IsInsideZeroBand(axis.y) &&
             K::IsInsideZeroBand(axis.z)) {
             continue;

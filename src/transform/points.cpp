@@ -38,12 +38,6 @@ double AffineY(const K_Matrix3& m, double x, double y, double ty) {
     return x * m.m[0][1] + y * m.m[1][1] + ty;
 }
 
-// Divides x, y, z by w through one reciprocal, w := 1; a w in the zero band leaves the point
-// homogeneous.
-K_Vector4T<double> DividedOutsideBand(const K_Vector4T<double>& q) {
-    return K::IsInsideZeroBand(q.w) ? q : K::DividedByW(q);
-}
-
 // Clamps to [kClampLow, kClampHigh] and truncates toward zero. NaN takes the lower bound, so it
 // never reaches the conversion.
 int16_t ClampTruncate(double v) {
@@ -53,7 +47,7 @@ int16_t ClampTruncate(double v) {
 }
 
 // Two points at a time, one per lane of an SSE2 register (baseline x86-64). Each lane does the
-// scalar sequence of K::Matrix4TimesPoint and DividedOutsideBand exactly; the divide becomes a
+// scalar sequence of K::Matrix4TimesPoint and K::DividedOutsideBand exactly; the divide becomes a
 // multiply by 1.0, which changes no value, for points whose w' is in the zero band.
 typedef double Lanes2 __attribute__((vector_size(16)));
 typedef long long Mask2 __attribute__((vector_size(16)));
@@ -174,7 +168,7 @@ K_API int32_t K_Transform3DFloatPoints(const K_Matrix4* matrix, int32_t count,
     for (; i < count; ++i) {
         const K_Vector3T<double> v = points[i];
         const K_Vector4T<double> p =
-            DividedOutsideBand(K::Matrix4TimesPoint(*matrix, v.x, v.y, v.z, 1.0));
+            K::DividedOutsideBand(K::Matrix4TimesPoint(*matrix, v.x, v.y, v.z, 1.0));
         points[i] = K_Vector3T<double>(p.x, p.y, p.z);
     }
     return K_ErrNone;
@@ -202,7 +196,7 @@ K_API int32_t K_TransformVector4(const K_Matrix4* matrix, int32_t count,
     }
     for (; i < count; ++i) {
         const K_Vector4T<double> v = vectors[i];
-        vectors[i] = DividedOutsideBand(K::Matrix4TimesPoint(*matrix, v.x, v.y, v.z, v.w));
+        vectors[i] = K::DividedOutsideBand(K::Matrix4TimesPoint(*matrix, v.x, v.y, v.z, v.w));
     }
     return K_ErrNone;
 }

@@ -3,9 +3,9 @@
 #include "frame/chosen_form.h"
 #include "frame/sites.h"
 #include "frame/typed_face.h"
-#include "geometry/near_plane.h"
 #include "matrix/homogeneous.h"
 #include "matrix/matrix4_steps.h"
+#include "transform/near_plane.h"
 #include "transform/screen_steps.h"
 
 namespace {

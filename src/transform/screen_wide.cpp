@@ -4,9 +4,9 @@
 // x'·r, y'·r, z'·r as in the scalar divide and lane 3 is never read. Built for AVX2 without FMA.
 #include <immintrin.h>
 
-#include "geometry/near_plane.h"
 #include "matrix/wide_rows.h"
 #include "scalar/zero_band.h"
+#include "transform/near_plane.h"
 #include "transform/screen_steps.h"
 
 namespace K {

@@ -1,8 +1,8 @@
-#include "scalar/fast_tables.h"
+#include "frame/fast_tables.h"
 
 #include <cmath>
 
-#include "K/scalar.h"
+#include "K/frame.h"
 #include "frame/reports.h"
 #include "host/host.h"
 

@@ -1,5 +1,6 @@
-// The near plane of eye space, shared by the segment clip, the screen projection and the 3D layer
-// outline: a point is in front when its eye z is at least this, behind when below it.
+// The near plane of eye space, a convention of the screen projection that the segment clip and
+// the 3D layer outline share: a point is in front when its eye z is at least this, behind when
+// below it.
 #pragma once
 
 #include <cmath>
