@@ -1,9 +1,11 @@
-// A function with an AVX2 and a baseline form that give the same bits, chosen by its first call
-// (K::UseAvx2): every later call is one load and one indirect call, with no test and nothing
-// held across a second call. Threads that race on the first call store the same choice.
+// The one way the library chooses between the AVX2 and the baseline form of a function, which
+// give the same bits: by the function's first call (K::UseAvx2), after which every call is one
+// load and one indirect call, with no test and nothing held across a second call. Threads that
+// race on the first call store the same choice.
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 
 #include "frame/use_avx2.h"
 
@@ -26,6 +28,26 @@ private:
     }
 
     static inline std::atomic<Fn> chosen{First};
+};
+
+// The two forms of a point loop whose wide kernel maps whole groups from the start of the array
+// and returns how many it mapped: the wide form hands the rest to the baseline loop `kFrom`, which
+// maps the points from a given index on; the baseline form maps them all.
+template <class Matrix, class Point, int32_t (*kWide)(const Matrix&, int32_t, Point*),
+          void (*kFrom)(const Matrix&, int32_t, Point*, int32_t)>
+struct ChosenPointLoop {
+    static void Call(const Matrix& matrix, int32_t count, Point* points) {
+        Form::Call(matrix, count, points);
+    }
+
+private:
+    static void Wide(const Matrix& matrix, int32_t count, Point* points) {
+        kFrom(matrix, count, points, kWide(matrix, count, points));
+    }
+    static void Baseline(const Matrix& matrix, int32_t count, Point* points) {
+        kFrom(matrix, count, points, 0);
+    }
+    using Form = ChosenForm<void (*)(const Matrix&, int32_t, Point*), Wide, Baseline>;
 };
 
 }  // namespace K

@@ -5,7 +5,6 @@
 #include "frame/messages.h"
 #include "frame/reports.h"
 #include "frame/sites.h"
-#include "frame/use_avx2.h"
 #include "matrix/homogeneous.h"
 #include "matrix/matrix4_steps.h"
 #include "matrix/matrix4_wide.h"
@@ -80,6 +79,12 @@ bool InverseBaseline(const K_Matrix4& matrix, double singularBound, K_Matrix4* r
     return true;
 }
 
+void ProductBaseline(const K_Matrix4& a, const K_Matrix4& b, K_Matrix4* result) {
+    *result = K::Matrix4Product(a, b);
+}
+
+using ProductForm =
+    K::ChosenForm<decltype(&ProductBaseline), K::ConcatMatrix4Wide, ProductBaseline>;
 using DeterminantForm = K::ChosenForm<decltype(&GetDeterminantBaseline),
                                       K::GetMatrix4DeterminantWide, GetDeterminantBaseline>;
 using InverseForm =
@@ -102,11 +107,7 @@ K_API int32_t K_ZeroMatrix4(K_Matrix4* matrix) {
 }
 
 K_API int32_t K_ConcatMatrix4(const K_Matrix4* a, const K_Matrix4* b, K_Matrix4* result) {
-    if (K::UseAvx2()) {
-        K::ConcatMatrix4Wide(*a, *b, result);
-        return K_ErrNone;
-    }
-    *result = K::Matrix4Product(*a, *b);
+    ProductForm::Call(*a, *b, result);
     return K_ErrNone;
 }
 

@@ -1,5 +1,5 @@
 // AVX2 variants of the 4x4 product, determinant and inverse. They give the bits of the scalar
-// code in src/matrix/matrix4.cpp; call them only when K::UseAvx2() is true.
+// code in src/matrix/matrix4.cpp and are reached only through K::ChosenForm.
 #pragma once
 
 #include <cstdint>

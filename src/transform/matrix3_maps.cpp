@@ -1,8 +1,8 @@
 // The K_Matrix3 members that map points and rectangles: the typed face of the point maps.
 #include "K/matrix.h"
 #include "K/transform.h"
+#include "frame/chosen_form.h"
 #include "frame/typed_face.h"
-#include "frame/use_avx2.h"
 #include "matrix/homogeneous.h"
 #include "scalar/zero_band.h"
 #include "transform/points_wide.h"
@@ -33,6 +33,28 @@ bool DivideChecked(const K_Matrix3& matrix, K_Vector3T<double>* point) {
     *point = Divided(q);
     return true;
 }
+
+// The unchecked divides from point `i` on; four points a step, two per lane pair.
+void DividesFastFrom(const K_Matrix3& matrix, int32_t count, K_Vector3T<double>* points,
+                     int32_t i) {
+    const auto& m = matrix.m;
+    for (; count - i >= 4; i += 4) {
+        for (K_Vector3T<double>* p = points + i; p != points + i + 4; p += 2) {
+            const Lanes2 x = {p[0].x, p[1].x}, y = {p[0].y, p[1].y}, w = {p[0].z, p[1].z};
+            const Lanes2 nx = x * m[0][0] + y * m[1][0] + w * m[2][0];
+            const Lanes2 ny = x * m[0][1] + y * m[1][1] + w * m[2][1];
+            const Lanes2 nw = x * m[0][2] + y * m[1][2] + w * m[2][2];
+            const Lanes2 dx = nx / nw, dy = ny / nw;
+            p[0] = K_Vector3T<double>(dx[0], dy[0], 1.0);
+            p[1] = K_Vector3T<double>(dx[1], dy[1], 1.0);
+        }
+    }
+    for (; i < count; ++i)
+        matrix.TransformPointAndDivideFast(points + i);
+}
+
+using DividesFast =
+    K::ChosenPointLoop<K_Matrix3, K_Vector3T<double>, K::DivideVector3Wide, DividesFastFrom>;
 
 }  // namespace
 
@@ -91,20 +113,7 @@ K_CPP_API void K_Matrix3::TransformPointsAndDivide(int32_t count,
 
 K_CPP_API void K_Matrix3::TransformPointsAndDivideFast(int32_t count,
                                                        K_Vector3T<double>* points) const {
-    int32_t i = K::UseAvx2() ? K::DivideVector3Wide(*this, count, points) : 0;
-    for (; count - i >= 4; i += 4) {
-        for (K_Vector3T<double>* p = points + i; p != points + i + 4; p += 2) {
-            const Lanes2 x = {p[0].x, p[1].x}, y = {p[0].y, p[1].y}, w = {p[0].z, p[1].z};
-            const Lanes2 nx = x * m[0][0] + y * m[1][0] + w * m[2][0];
-            const Lanes2 ny = x * m[0][1] + y * m[1][1] + w * m[2][1];
-            const Lanes2 nw = x * m[0][2] + y * m[1][2] + w * m[2][2];
-            const Lanes2 dx = nx / nw, dy = ny / nw;
-            p[0] = K_Vector3T<double>(dx[0], dy[0], 1.0);
-            p[1] = K_Vector3T<double>(dx[1], dy[1], 1.0);
-        }
-    }
-    for (; i < count; ++i)
-        TransformPointAndDivideFast(points + i);
+    DividesFast::Call(*this, count, points);
 }
 
 K_CPP_API void K_Matrix3::TransformRect(K_FixedRect* rect, K_FixedPoint* corners,

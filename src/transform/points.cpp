@@ -2,9 +2,9 @@
 
 #include "K/scalar.h"
 #include "K/transform.h"
+#include "frame/chosen_form.h"
 #include "frame/messages.h"
 #include "frame/sites.h"
-#include "frame/use_avx2.h"
 #include "matrix/homogeneous.h"
 #include "scalar/zero_band.h"
 #include "transform/points_wide.h"
@@ -79,6 +79,68 @@ Lanes2 ReciprocalOutsideBand(Lanes2 w, Mask2* divided) {
                                     (~inside & reinterpret_cast<Mask2>(r)));
 }
 
+// The baseline loops, from point `i` on: after the wide kernel, or from 0.
+void FloatPointsFrom(const K_Matrix3& m, int32_t count, K_Vector2T<double>* points, int32_t i) {
+    for (; i < count; ++i) {
+        const double x = points[i].x;
+        const double y = points[i].y;
+        points[i].x = AffineX(m, x, y, m.m[2][0]);
+        points[i].y = AffineY(m, x, y, m.m[2][1]);
+    }
+}
+
+void Points3DFrom(const K_Matrix4& matrix, int32_t count, K_Vector3T<double>* points, int32_t i) {
+    const Columns m(matrix);
+    for (; count - i >= 2; i += 2) {
+        K_Vector3T<double>* p = points + i;
+        const Lanes2 x = {p[0].x, p[1].x}, y = {p[0].y, p[1].y}, z = {p[0].z, p[1].z};
+        Mask2 divided;
+        const Lanes2 r = ReciprocalOutsideBand(m.Column(3, x, y, z), &divided);
+        const Lanes2 nx = m.Column(0, x, y, z) * r;
+        const Lanes2 ny = m.Column(1, x, y, z) * r;
+        const Lanes2 nz = m.Column(2, x, y, z) * r;
+        p[0] = K_Vector3T<double>(nx[0], ny[0], nz[0]);
+        p[1] = K_Vector3T<double>(nx[1], ny[1], nz[1]);
+    }
+    for (; i < count; ++i) {
+        const K_Vector3T<double> v = points[i];
+        const K_Vector4T<double> p =
+            K::DividedOutsideBand(K::Matrix4TimesPoint(matrix, v.x, v.y, v.z, 1.0));
+        points[i] = K_Vector3T<double>(p.x, p.y, p.z);
+    }
+}
+
+void Vectors4From(const K_Matrix4& matrix, int32_t count, K_Vector4T<double>* vectors, int32_t i) {
+    const Columns m(matrix);
+    for (; count - i >= 2; i += 2) {
+        K_Vector4T<double>* v = vectors + i;
+        const Lanes2 x = {v[0].x, v[1].x}, y = {v[0].y, v[1].y};
+        const Lanes2 z = {v[0].z, v[1].z}, w = {v[0].w, v[1].w};
+        const Lanes2 nw = m.Column(3, x, y, z, w);
+        Mask2 divided;
+        const Lanes2 r = ReciprocalOutsideBand(nw, &divided);
+        const Lanes2 nx = m.Column(0, x, y, z, w) * r;
+        const Lanes2 ny = m.Column(1, x, y, z, w) * r;
+        const Lanes2 nz = m.Column(2, x, y, z, w) * r;
+        const Lanes2 one = {1.0, 1.0};
+        const Lanes2 ow = reinterpret_cast<Lanes2>((divided & reinterpret_cast<Mask2>(one)) |
+                                                   (~divided & reinterpret_cast<Mask2>(nw)));
+        v[0] = K_Vector4T<double>(nx[0], ny[0], nz[0], ow[0]);
+        v[1] = K_Vector4T<double>(nx[1], ny[1], nz[1], ow[1]);
+    }
+    for (; i < count; ++i) {
+        const K_Vector4T<double> v = vectors[i];
+        vectors[i] = K::DividedOutsideBand(K::Matrix4TimesPoint(matrix, v.x, v.y, v.z, v.w));
+    }
+}
+
+using FloatPoints =
+    K::ChosenPointLoop<K_Matrix3, K_Vector2T<double>, K::TransformFloatPointsWide, FloatPointsFrom>;
+using Points3D =
+    K::ChosenPointLoop<K_Matrix4, K_Vector3T<double>, K::Transform3DPointsWide, Points3DFrom>;
+using Vectors4 =
+    K::ChosenPointLoop<K_Matrix4, K_Vector4T<double>, K::TransformVector4Wide, Vectors4From>;
+
 }  // namespace
 
 K_API int32_t K_TransformPoints(const K_Matrix3* matrix, int32_t count, K_Point* points) {
@@ -127,14 +189,7 @@ K_API int32_t K_TransformFixPoints(const K_Matrix3* matrix, int32_t count, K_Fix
 
 K_API int32_t K_TransformFloatPoints(const K_Matrix3* matrix, int32_t count,
                                      K_Vector2T<double>* points) {
-    const K_Matrix3& m = *matrix;
-    for (int32_t i = K::UseAvx2() ? K::TransformFloatPointsWide(m, count, points) : 0; i < count;
-         ++i) {
-        const double x = points[i].x;
-        const double y = points[i].y;
-        points[i].x = AffineX(m, x, y, m.m[2][0]);
-        points[i].y = AffineY(m, x, y, m.m[2][1]);
-    }
+    FloatPoints::Call(*matrix, count, points);
     return K_ErrNone;
 }
 
@@ -152,52 +207,13 @@ K_API int32_t K_TransformVector3(const K_Matrix3* matrix, int32_t count,
 
 K_API int32_t K_Transform3DFloatPoints(const K_Matrix4* matrix, int32_t count,
                                        K_Vector3T<double>* points) {
-    const Columns m(*matrix);
-    int32_t i = K::UseAvx2() ? K::Transform3DPointsWide(*matrix, count, points) : 0;
-    for (; count - i >= 2; i += 2) {
-        K_Vector3T<double>* p = points + i;
-        const Lanes2 x = {p[0].x, p[1].x}, y = {p[0].y, p[1].y}, z = {p[0].z, p[1].z};
-        Mask2 divided;
-        const Lanes2 r = ReciprocalOutsideBand(m.Column(3, x, y, z), &divided);
-        const Lanes2 nx = m.Column(0, x, y, z) * r;
-        const Lanes2 ny = m.Column(1, x, y, z) * r;
-        const Lanes2 nz = m.Column(2, x, y, z) * r;
-        p[0] = K_Vector3T<double>(nx[0], ny[0], nz[0]);
-        p[1] = K_Vector3T<double>(nx[1], ny[1], nz[1]);
-    }
-    for (; i < count; ++i) {
-        const K_Vector3T<double> v = points[i];
-        const K_Vector4T<double> p =
-            K::DividedOutsideBand(K::Matrix4TimesPoint(*matrix, v.x, v.y, v.z, 1.0));
-        points[i] = K_Vector3T<double>(p.x, p.y, p.z);
-    }
+    Points3D::Call(*matrix, count, points);
     return K_ErrNone;
 }
 
 K_API int32_t K_TransformVector4(const K_Matrix4* matrix, int32_t count,
                                  K_Vector4T<double>* vectors) {
-    const Columns m(*matrix);
-    int32_t i = K::UseAvx2() ? K::TransformVector4Wide(*matrix, count, vectors) : 0;
-    for (; count - i >= 2; i += 2) {
-        K_Vector4T<double>* v = vectors + i;
-        const Lanes2 x = {v[0].x, v[1].x}, y = {v[0].y, v[1].y};
-        const Lanes2 z = {v[0].z, v[1].z}, w = {v[0].w, v[1].w};
-        const Lanes2 nw = m.Column(3, x, y, z, w);
-        Mask2 divided;
-        const Lanes2 r = ReciprocalOutsideBand(nw, &divided);
-        const Lanes2 nx = m.Column(0, x, y, z, w) * r;
-        const Lanes2 ny = m.Column(1, x, y, z, w) * r;
-        const Lanes2 nz = m.Column(2, x, y, z, w) * r;
-        const Lanes2 one = {1.0, 1.0};
-        const Lanes2 ow = reinterpret_cast<Lanes2>((divided & reinterpret_cast<Mask2>(one)) |
-                                                   (~divided & reinterpret_cast<Mask2>(nw)));
-        v[0] = K_Vector4T<double>(nx[0], ny[0], nz[0], ow[0]);
-        v[1] = K_Vector4T<double>(nx[1], ny[1], nz[1], ow[1]);
-    }
-    for (; i < count; ++i) {
-        const K_Vector4T<double> v = vectors[i];
-        vectors[i] = K::DividedOutsideBand(K::Matrix4TimesPoint(*matrix, v.x, v.y, v.z, v.w));
-    }
+    Vectors4::Call(*matrix, count, vectors);
     return K_ErrNone;
 }
 

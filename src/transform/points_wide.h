@@ -1,6 +1,6 @@
 // AVX2 variants of the point loops. Each maps whole groups of four from the start of the array
-// and returns how many elements it mapped (a multiple of four); the caller maps the rest. Call
-// them only when K::UseAvx2() is true.
+// and returns how many elements it mapped (a multiple of four); K::ChosenPointLoop maps the rest.
+// Reached only through K::ChosenPointLoop, which calls them when K::UseAvx2() is true.
 #pragma once
 
 #include <cstdint>

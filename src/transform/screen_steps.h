@@ -11,7 +11,7 @@ namespace K {
 bool PointToScreen(const K_Matrix4& eye, const K_Matrix4& screen, const K_Matrix3& finalMatrix,
                    double x, double y, double z, K_Vector3T<double>* out);
 
-// Call only when K::UseAvx2() is true.
+// Reached only through K::ChosenForm, which calls it when K::UseAvx2() is true.
 bool PointToScreenWide(const K_Matrix4& eye, const K_Matrix4& screen, const K_Matrix3& finalMatrix,
                        double x, double y, double z, K_Vector3T<double>* out);
 
