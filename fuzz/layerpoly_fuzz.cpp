@@ -61,11 +61,6 @@ Point TakePoint(kfuzz::Input& in) {
     return Point(in.f64(), in.f64());
 }
 
-bool SameBytes(const std::vector<Vertex>& a, const std::vector<Vertex>& b) {
-    return a.size() == b.size() &&
-           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(Vertex)) == 0);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Polygon clipping.
 
@@ -97,7 +92,7 @@ void FuzzClipAnyPolygons(kfuzz::Input& in) {
 
     std::vector<Vertex> aliased = subject;
     K_PolyPolyClip2D(&clip, &aliased, &aliased);
-    FUZZ_CHECK(SameBytes(result, aliased));
+    FUZZ_CHECK(kfuzz::SameBytes(result, aliased));
     (void)Area(subject);
 }
 
@@ -234,8 +229,7 @@ void CheckInside(const Poly& poly, const Point& p, double tolerance) {
 template <class Poly>
 bool AnswersAlike(const Poly& a, const Poly& b, const Point& probe, double tolerance) {
     const std::vector<Point> oa = Outline(a), ob = Outline(b);
-    bool same = a.IsVisible() == b.IsVisible() && oa.size() == ob.size() &&
-                (oa.empty() || std::memcmp(oa.data(), ob.data(), oa.size() * sizeof(Point)) == 0);
+    bool same = a.IsVisible() == b.IsVisible() && kfuzz::SameBytes(oa, ob);
     for (int32_t i = -1; i <= 4; ++i) {
         Point pa(7, 7), pb(7, 7);
         Edge ea{pa, pa}, eb{pb, pb};

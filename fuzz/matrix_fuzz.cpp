@@ -9,19 +9,6 @@
 
 namespace {
 
-K_Matrix3 takeMatrix3(kfuzz::Input& in) {
-    K_Matrix3 m;
-    for (auto& row : m.m) {
-        for (double& e : row)
-            e = in.f64();
-    }
-    return m;
-}
-
-bool same(const K_Matrix3& a, const K_Matrix3& b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
 double normInf(const K_Matrix3& m) {
     double norm = 0;
     for (const auto& row : m.m) {
@@ -46,12 +33,12 @@ void checkInverse(const K_Matrix3& m) {
     FUZZ_CHECK(code == 0 || code == K_ErrCannotInvert);
     FUZZ_CHECK(singular == (code == 0 ? 0 : 1));
     K_InverseMatrixQuiet(&inPlace, &inPlace, nullptr);
-    FUZZ_CHECK(same(inPlace, inverse));
+    FUZZ_CHECK(kfuzz::SameBytes(inPlace, inverse));
 
     const size_t reportsBefore = WTest_Reports().size();
     K_Matrix3 reported;
     FUZZ_CHECK(K_InverseMatrix(&m, &reported) == code);
-    FUZZ_CHECK(same(reported, inverse));
+    FUZZ_CHECK(kfuzz::SameBytes(reported, inverse));
     FUZZ_CHECK(WTest_Reports().size() == reportsBefore + (code == 0 ? 0 : 1));
     WTest_ClearReports();
 
@@ -73,15 +60,15 @@ void checkBuilders(const K_Matrix3& m, kfuzz::Input& in) {
     K_Matrix3 squared = m, product = m;
     K_ConcatMatrix(&squared, &squared);
     K_ConcatMatrix(&m, &product);
-    FUZZ_CHECK(same(squared, product));
+    FUZZ_CHECK(kfuzz::SameBytes(squared, product));
 
     const double turns = static_cast<double>(in.i16());
     K_Matrix3 rotated = m;
     K_RotateMatrix(&rotated, turns * 360.0, in.f64(), in.f64());
-    FUZZ_CHECK(same(rotated, m));
+    FUZZ_CHECK(kfuzz::SameBytes(rotated, m));
     K_Matrix3 scaled = m;
     K_ScaleMatrix(&scaled, 1.0, 1.0, in.f64(), in.f64());
-    FUZZ_CHECK(same(scaled, m));
+    FUZZ_CHECK(kfuzz::SameBytes(scaled, m));
 
     K_Matrix3 any = m;
     K_RotateMatrix(&any, in.f64(), in.f64(), in.f64());
@@ -104,25 +91,12 @@ void checkBuilders(const K_Matrix3& m, kfuzz::Input& in) {
     FUZZ_CHECK(std::memcmp(&m4, &uniform, sizeof m4) == 0);
 }
 
-K_Matrix4 takeMatrix4(kfuzz::Input& in) {
-    K_Matrix4 m;
-    for (auto& row : m.m) {
-        for (double& e : row)
-            e = in.f64();
-    }
-    return m;
-}
-
-bool same4(const K_Matrix4& a, const K_Matrix4& b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
 void checkMatrix4(const K_Matrix4& a, const K_Matrix4& b) {
     K_Matrix4 product, intoA = a, intoB = b;
     K_ConcatMatrix4(&a, &b, &product);
     K_ConcatMatrix4(&intoA, &b, &intoA);
     K_ConcatMatrix4(&a, &intoB, &intoB);
-    FUZZ_CHECK(same4(intoA, product) && same4(intoB, product));
+    FUZZ_CHECK(kfuzz::SameBytes(intoA, product) && kfuzz::SameBytes(intoB, product));
 
     K_Matrix4 inverse, inPlace = a;
     unsigned char singular = 9;
@@ -130,23 +104,23 @@ void checkMatrix4(const K_Matrix4& a, const K_Matrix4& b) {
     FUZZ_CHECK(code == 0 || code == K_ErrCannotInvert);
     FUZZ_CHECK(singular == (code == 0 ? 0 : 1));
     K_InverseMatrix4Quiet(&inPlace, &inPlace, nullptr);
-    FUZZ_CHECK(same4(inPlace, inverse));
+    FUZZ_CHECK(kfuzz::SameBytes(inPlace, inverse));
     double det = 0;
     K_GetMatrix4Determinant(&a, &det);
     FUZZ_CHECK((code != 0) == (std::fabs(det) < 1e-16));
 
     const size_t reportsBefore = WTest_Reports().size();
     K_Matrix4 reported, normal, normalQuiet, transposed;
-    FUZZ_CHECK(K_InverseMatrix4(&a, &reported) == code && same4(reported, inverse));
+    FUZZ_CHECK(K_InverseMatrix4(&a, &reported) == code && kfuzz::SameBytes(reported, inverse));
     FUZZ_CHECK(K_CalcNormalMatrix4(&a, &normal) == code);
     FUZZ_CHECK(WTest_Reports().size() == reportsBefore + (code == 0 ? 0 : 2));
     WTest_ClearReports();
     FUZZ_CHECK(K_CalcNormalMatrix4Quiet(&a, &normalQuiet, nullptr) == code);
     K_TransposeMatrix4(&inverse, &transposed);
-    FUZZ_CHECK(same4(normalQuiet, transposed));
-    if (code == 0) FUZZ_CHECK(same4(normal, transposed));
+    FUZZ_CHECK(kfuzz::SameBytes(normalQuiet, transposed));
+    if (code == 0) FUZZ_CHECK(kfuzz::SameBytes(normal, transposed));
     K_TransposeMatrix4(&transposed, &transposed);
-    FUZZ_CHECK(same4(transposed, inverse));
+    FUZZ_CHECK(kfuzz::SameBytes(transposed, inverse));
 
     unsigned char ab = 9, ba = 9;
     K_EqualMatrix4(&a, &b, &ab);
@@ -158,9 +132,9 @@ void checkMatrix4(const K_Matrix4& a, const K_Matrix4& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kfuzz::Input in(data, size);
-    const K_Matrix3 m = takeMatrix3(in);
+    const K_Matrix3 m = in.matrix<K_Matrix3>();
     checkInverse(m);
     checkBuilders(m, in);
-    checkMatrix4(takeMatrix4(in), takeMatrix4(in));
+    checkMatrix4(in.matrix<K_Matrix4>(), in.matrix<K_Matrix4>());
     return 0;
 }

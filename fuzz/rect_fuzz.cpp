@@ -11,11 +11,6 @@
 namespace {
 
 template <class R>
-bool same(const R& a, const R& b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
-template <class R>
 bool inside(const R& in, const R& r) {
     return in.left >= r.left && in.right <= r.right && in.top >= r.top && in.bottom <= r.bottom;
 }
@@ -32,7 +27,7 @@ void checkSetOperations(const R& a, const R& b, Sect sect, Union unite) {
     const bool overlap = sect(&a, &b, &out);
     FUZZ_CHECK(sect(&aliasA, &b, &aliasA) == overlap);
     FUZZ_CHECK(sect(&a, &aliasB, &aliasB) == overlap);
-    FUZZ_CHECK(same(aliasA, out) && same(aliasB, out));
+    FUZZ_CHECK(kfuzz::SameBytes(aliasA, out) && kfuzz::SameBytes(aliasB, out));
     FUZZ_CHECK(sect(&a, &b, nullptr) == overlap);
     FUZZ_CHECK(sect(&b, &a, nullptr) == overlap);
     if (overlap) FUZZ_CHECK(nonEmpty(out) && inside(out, a) && inside(out, b));
@@ -45,10 +40,11 @@ void checkSetOperations(const R& a, const R& b, Sect sect, Union unite) {
         unite(&aliasA, &b, &aliasA);
         unite(&a, &aliasB, &aliasB);
         if (nonEmpty(a) || nonEmpty(b)) {
-            FUZZ_CHECK(same(aliasA, joined) && same(aliasB, joined));
+            FUZZ_CHECK(kfuzz::SameBytes(aliasA, joined) && kfuzz::SameBytes(aliasB, joined));
         } else {
             // Nothing to unite: the record written into keeps its own empty value.
-            FUZZ_CHECK(same(joined, a) && same(aliasA, a) && same(aliasB, b));
+            FUZZ_CHECK(kfuzz::SameBytes(joined, a) && kfuzz::SameBytes(aliasA, a) &&
+                       kfuzz::SameBytes(aliasB, b));
         }
         if (nonEmpty(a)) FUZZ_CHECK(inside(a, joined));
         if (nonEmpty(b)) FUZZ_CHECK(inside(b, joined));
@@ -94,13 +90,13 @@ void checkRect16(kfuzz::Input& in) {
     K_Rect spanned, inPlace = a;
     K_Pt2Rect(&K_TopLeft(a), &K_BottomRight(a), &spanned);
     K_Pt2Rect(&K_TopLeft(inPlace), &K_BottomRight(inPlace), &inPlace);
-    FUZZ_CHECK(same(inPlace, spanned));
+    FUZZ_CHECK(kfuzz::SameBytes(inPlace, spanned));
 
     const int16_t dh = in.edgyI16(), dv = in.edgyI16();
     K_Rect moved = a;
     K_OffsetRect(&moved, dh, dv);
     K_OffsetRect(&moved, static_cast<int16_t>(-dh), static_cast<int16_t>(-dv));
-    FUZZ_CHECK(same(moved, a));
+    FUZZ_CHECK(kfuzz::SameBytes(moved, a));
     K_CenterRect(&b, &moved);
 
     K_LRect wide;
@@ -108,9 +104,9 @@ void checkRect16(kfuzz::Input& in) {
     K_Rect back;
     K_Rect2FixedRect(&a, &fixed);
     K_FixedRect2Rect(&fixed, &back);
-    FUZZ_CHECK(same(back, a));
+    FUZZ_CHECK(kfuzz::SameBytes(back, a));
     wide = {a.left, a.top, a.right, a.bottom};
-    FUZZ_CHECK(K_LRect2Rect(&wide, &back) == 0 && same(back, a));
+    FUZZ_CHECK(K_LRect2Rect(&wide, &back) == 0 && kfuzz::SameBytes(back, a));
 }
 
 template <class R, class Sect, class Union, class Offset>
@@ -121,7 +117,7 @@ void checkWide(const R& a, const R& b, int32_t dx, int32_t dy, Sect sect, Union 
     offset(&moved, dx, dy);
     offset(&moved, static_cast<int32_t>(0u - static_cast<uint32_t>(dx)),
            static_cast<int32_t>(0u - static_cast<uint32_t>(dy)));
-    FUZZ_CHECK(same(moved, a));
+    FUZZ_CHECK(kfuzz::SameBytes(moved, a));
 }
 
 void checkConversions(const K_FixedRect& f) {

@@ -12,10 +12,6 @@ namespace {
 
 __extension__ typedef __int128 i128;
 
-bool same(const K_Ratio& a, const K_Ratio& b) {
-    return a.num == b.num && a.den == b.den;
-}
-
 K_Ratio takeRatio(kfuzz::Input& in) {
     K_Ratio r{in.edgyI32(), static_cast<uint32_t>(in.edgyI32())};
     if (in.byte() < 64 && r.den != 0) r.den = 1u + r.den % 1000u;
@@ -77,8 +73,8 @@ void checkOperation(RatioOp op, const K_Ratio& a, const K_Ratio& b, uint8_t byte
     if (code != 0) FUZZ_CHECK(out.num == 0 && out.den == 0);
 
     K_Ratio intoA = a, intoB = b;
-    FUZZ_CHECK(op(&intoA, &b, &intoA, nullptr) == code && same(intoA, out));
-    FUZZ_CHECK(op(&a, &intoB, &intoB, nullptr) == code && same(intoB, out));
+    FUZZ_CHECK(op(&intoA, &b, &intoA, nullptr) == code && kfuzz::SameBytes(intoA, out));
+    FUZZ_CHECK(op(&a, &intoB, &intoB, nullptr) == code && kfuzz::SameBytes(intoB, out));
 
     unsigned char status = byteOnEntry;
     K_Ratio byByte{1, 1};
@@ -90,11 +86,11 @@ void checkOperation(RatioOp op, const K_Ratio& a, const K_Ratio& b, uint8_t byte
         FUZZ_CHECK(byByte.num == 0 && byByte.den == 0);
         FUZZ_CHECK(WTest_Reports().empty());
     }
-    if (code == 0 && byteCode == 0 && (status & 2) == 0) FUZZ_CHECK(same(byByte, out));
+    if (code == 0 && byteCode == 0 && (status & 2) == 0) FUZZ_CHECK(kfuzz::SameBytes(byByte, out));
 
     K_Ratio approximated{1, 1};
     const int32_t approxCode = op(&a, &b, &approximated, K_RatioApproximateStatus());
-    if (code == 0) FUZZ_CHECK(approxCode == 0 && same(approximated, out));
+    if (code == 0) FUZZ_CHECK(approxCode == 0 && kfuzz::SameBytes(approximated, out));
     WTest_ClearReports();
 }
 
@@ -125,7 +121,7 @@ void checkRatios(kfuzz::Input& in) {
     K_Ratio reduced;
     unsigned char changed = 9;
     K_ReduceRatio(&a, &reduced, &changed);
-    FUZZ_CHECK(changed <= 1 && (changed == 1) == !same(reduced, a));
+    FUZZ_CHECK(changed <= 1 && (changed == 1) == !kfuzz::SameBytes(reduced, a));
     if (a.den != 0) FUZZ_CHECK(i128{reduced.num} * a.den == i128{a.num} * reduced.den);
 
     K_Ratio converted;

@@ -12,27 +12,6 @@
 
 namespace {
 
-template <class M>
-M takeMatrix(kfuzz::Input& in) {
-    M m;
-    for (auto& row : m.m) {
-        for (double& e : row)
-            e = in.f64();
-    }
-    return m;
-}
-
-template <class T>
-bool same(const T& a, const T& b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
-template <class T>
-bool sameArrays(const std::vector<T>& a, const std::vector<T>& b) {
-    return a.size() == b.size() &&
-           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
-}
-
 // Bit for bit, except that one NaN stands for another: which operand's payload survives a
 // product of two NaNs depends on the order the compiler gives the operands.
 template <class T>
@@ -82,7 +61,7 @@ void checkPoints(const K_Matrix3& m, std::vector<K_Point> points) {
     const int32_t code = K_TransformPoints(&m, static_cast<int32_t>(points.size()), points.data());
     FUZZ_CHECK(code == (fails ? K_ErrOverflow : 0));
     FUZZ_CHECK(WTest_Reports().size() == (fails ? 1u : 0u));
-    FUZZ_CHECK(sameArrays(points, expected));
+    FUZZ_CHECK(kfuzz::SameBytes(points, expected));
 }
 
 void checkFixPoints(const K_Matrix3& m, std::vector<K_FixedPoint> points) {
@@ -108,7 +87,7 @@ void checkFixPoints(const K_Matrix3& m, std::vector<K_FixedPoint> points) {
         K_TransformFixPoints(&m, static_cast<int32_t>(points.size()), points.data());
     FUZZ_CHECK(code == (fails ? K_ErrOverflow : 0));
     FUZZ_CHECK(WTest_Reports().size() == (fails ? 1u : 0u));
-    FUZZ_CHECK(sameArrays(points, expected));
+    FUZZ_CHECK(kfuzz::SameBytes(points, expected));
 }
 
 void checkFloatPoints(const K_Matrix3& m, std::vector<K_Vector2T<double>> points) {
@@ -191,8 +170,8 @@ void checkRects(const K_Matrix3& m, kfuzz::Input& in) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kfuzz::Input in(data, size);
-    const K_Matrix3 m3 = takeMatrix<K_Matrix3>(in);
-    const K_Matrix4 m4 = takeMatrix<K_Matrix4>(in);
+    const K_Matrix3 m3 = in.matrix<K_Matrix3>();
+    const K_Matrix4 m4 = in.matrix<K_Matrix4>();
     const size_t n = in.count(8);
     std::vector<K_Point> points(n);
     std::vector<K_FixedPoint> fixed(n);
@@ -215,6 +194,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     K_Point untouched = points.empty() ? K_Point{1, 2} : points[0];
     const K_Point before = untouched;
     FUZZ_CHECK(K_TransformPoints(&m3, -static_cast<int32_t>(in.count(100)), &untouched) == 0);
-    FUZZ_CHECK(same(untouched, before));
+    FUZZ_CHECK(kfuzz::SameBytes(untouched, before));
     return 0;
 }

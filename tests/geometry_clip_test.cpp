@@ -74,8 +74,8 @@ TEST(ClipLine2Rect, Cases) {
 
 // The x pass, then the y pass on its result, each in the order t = (end - bound) / (end -
 // other), coordinate = (other - end) * t + end.
-// The clip as first written, one end after the other in a loop over both, kept as the reference
-// for the unrolled version: the same bits of both ends and the same answer everywhere.
+// Reference: the clip of one end after the other in a loop over both, the plain form of the
+// library's unrolled one; both must give the same bits of both ends and the same answer.
 namespace reference {
 
 struct Point2 {

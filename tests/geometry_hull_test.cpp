@@ -385,9 +385,9 @@ TYPED_TEST(ConvexHull, MatchesAnExactHullOfTheSameGridPoints) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Against the Graham scan the hull was first built on, kept here as the reference: it sorts every
-// grid point by angle around the pivot. The hull now drops the points inside a polygon of
-// extreme points first and sorts the rest by position, and must give the same bytes.
+// Reference: a Graham scan on the same grid, which sorts every grid point by angle around the
+// pivot. The library drops the points inside a polygon of extreme points and sorts the rest by
+// position, so the two share no step but the grid, and must give the same bytes.
 
 namespace graham {
 

@@ -196,7 +196,7 @@ bool IsInsideCrossings(const K_Vector2d& p, const K_Vector2d* poly, int32_t coun
 // axis. Every point the band holds (alongside within the tolerance, or near an end) lies within
 // the tolerance of that box, so the band test can be skipped; a margin of 1e-9 of the tolerance
 // and of the edge's extent covers the rounding of the distances the band test computes. A NaN
-// anywhere fails every comparison, so the band test then runs as before.
+// anywhere fails every comparison, so the band test then runs.
 //
 // Packed over (x, y): the same sums and comparisons, both axes at once. A bound below both ends
 // is a bound below the smaller; a NaN in either end makes the extent and so every bound NaN,

@@ -52,9 +52,10 @@ TEST(FixMul, ExactCasesAgreeWithWideArithmetic) {
     }
 }
 
-// The multiply as it was before its usual case got a path of its own: the trailing zeros of
-// both operands always counted and the three cases chosen by them.
-int32_t previousFixMul(int32_t a, int32_t b) {
+// Reference: the multiply with the trailing zeros of both operands always counted and its three
+// cases chosen by them, where the library takes its usual case by a test of the product's low
+// bits instead; the two choose their cases independently and must give the same result.
+int32_t fixMulByTrailingZeros(int32_t a, int32_t b) {
     const int ta = K::TrailingZerosByScan(static_cast<uint32_t>(a));
     const int tb = K::TrailingZerosByScan(static_cast<uint32_t>(b));
     int32_t p;
@@ -79,7 +80,7 @@ int32_t withTrailingZeros(uint64_t random, int zeros) {
 // Operands of every trailing-zero count (so every case of the split, and the usual case's edge
 // where the trailing zeros of the two add up to 16 or 17), magnitudes that overflow or not, and
 // the edge words against each other.
-TEST(FixMul, EqualsThePreviousSplitOnEveryKindOfOperand) {
+TEST(FixMul, EqualsTheSplitByTrailingZerosOnEveryKindOfOperand) {
     std::vector<int32_t> edges = {
         0,           1,    -1,    INT32_MAX, INT32_MIN,  0x00010000,
         -0x00010000, 0xFF, 0x100, -0x100,    0x7FFFFF00, static_cast<int32_t>(0x80000100)};
@@ -91,20 +92,20 @@ TEST(FixMul, EqualsThePreviousSplitOnEveryKindOfOperand) {
     }
     for (int32_t a : edges) {
         for (int32_t b : edges)
-            ASSERT_EQ(K_FixMul(a, b), previousFixMul(a, b)) << std::hex << a << " * " << b;
+            ASSERT_EQ(K_FixMul(a, b), fixMulByTrailingZeros(a, b)) << std::hex << a << " * " << b;
     }
     std::mt19937_64 rng(18);
     for (int n = 0; n < (1 << 22); ++n) {
         const uint64_t r = rng();
         const int32_t a = withTrailingZeros(r, static_cast<int>(r >> 58) % 33);
         const int32_t b = withTrailingZeros(rng(), static_cast<int>((r >> 52) & 63) % 33);
-        ASSERT_EQ(K_FixMul(a, b), previousFixMul(a, b)) << std::hex << a << " * " << b;
+        ASSERT_EQ(K_FixMul(a, b), fixMulByTrailingZeros(a, b)) << std::hex << a << " * " << b;
     }
 }
 
 // 2^32 pairs drawn as above, plus 2^32 plain random pairs; a one-off run (about a minute):
 // --gtest_also_run_disabled_tests.
-TEST(FixMul, DISABLED_EqualsThePreviousSplitOnEightBillionPairs) {
+TEST(FixMul, DISABLED_EqualsTheSplitByTrailingZerosOnEightBillionPairs) {
     uint64_t differences = 0, state = 19;
     auto next = [&state] {  // splitmix64
         uint64_t z = (state += 0x9E3779B97F4A7C15u);
@@ -116,9 +117,9 @@ TEST(FixMul, DISABLED_EqualsThePreviousSplitOnEightBillionPairs) {
         const uint64_t r = next(), s = next();
         const int32_t a = withTrailingZeros(r, static_cast<int>(r >> 58) % 33);
         const int32_t b = withTrailingZeros(s, static_cast<int>(s >> 58) % 33);
-        differences += K_FixMul(a, b) != previousFixMul(a, b);
+        differences += K_FixMul(a, b) != fixMulByTrailingZeros(a, b);
         const auto c = static_cast<int32_t>(r), d = static_cast<int32_t>(s);
-        differences += K_FixMul(c, d) != previousFixMul(c, d);
+        differences += K_FixMul(c, d) != fixMulByTrailingZeros(c, d);
     }
     EXPECT_EQ(differences, 0u);
 }
