@@ -1,11 +1,26 @@
 // Whether the AVX2 variants of the hot loops may run on this processor.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+
 namespace K {
 
+// 0 until the first call of UseAvx2, then kAvx2Chosen or kBaselineChosen.
+inline constexpr uint8_t kAvx2Chosen = 1;
+inline constexpr uint8_t kBaselineChosen = 2;
+extern std::atomic<uint8_t> gAvx2Choice;
+
+// Decides, stores and returns the choice; threads that race on it store the same value.
+[[gnu::cold]] bool DecideAvx2();
+
 // True when the processor and the operating system support AVX2 and the environment variable
-// K_NO_AVX2 is unset or empty. Decided once per process, on the first call; the baseline paths
-// give the same bits, so the variable serves to compare and to test them.
-bool UseAvx2();
+// K_NO_AVX2 is unset or empty. Decided once per process, on the first call; after that one load
+// and one test. The baseline paths give the same bits, so the variable serves to compare and to
+// test them.
+inline bool UseAvx2() {
+    const uint8_t choice = gAvx2Choice.load(std::memory_order_relaxed);
+    return choice != 0 ? choice == kAvx2Chosen : DecideAvx2();
+}
 
 }  // namespace K

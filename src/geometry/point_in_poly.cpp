@@ -8,6 +8,7 @@
 #include "K/frame.h"
 #include "K/geometry.h"
 #include "K/transform.h"
+#include "frame/hot_code.h"
 #include "geometry/point_in_poly.h"
 #include "scalar/nearly_equal.h"
 #include "scalar/zero_band.h"
@@ -285,16 +286,16 @@ template <class T>
 
 namespace K {
 
-template <class T>
-int32_t IsPointInPolygon(const T& point, const T* poly, int32_t count, double tolerance,
-                         unsigned char* inside) {
+// One plain function per point type: the line alignment is not kept for a template's instances.
+K_HOT_CODE int32_t IsPointInPolygon(const K_Vector2f& point, const K_Vector2f* poly, int32_t count,
+                                    double tolerance, unsigned char* inside) {
     return ScanPolygon(point, poly, count, tolerance, inside);
 }
 
-template int32_t IsPointInPolygon<K_Vector2f>(const K_Vector2f&, const K_Vector2f*, int32_t, double,
-                                              unsigned char*);
-template int32_t IsPointInPolygon<K_Vector2d>(const K_Vector2d&, const K_Vector2d*, int32_t, double,
-                                              unsigned char*);
+K_HOT_CODE int32_t IsPointInPolygon(const K_Vector2d& point, const K_Vector2d* poly, int32_t count,
+                                    double tolerance, unsigned char* inside) {
+    return ScanPolygon(point, poly, count, tolerance, inside);
+}
 
 }  // namespace K
 

@@ -8,10 +8,11 @@
 
 namespace K {
 
-// The steps of K_IsFloatPointInConcavePoly for T = K_Vector2f and K_Vector2d: the same answer
-// and code.
-template <class T>
-int32_t IsPointInPolygon(const T& point, const T* poly, int32_t count, double tolerance,
-                         unsigned char* inside);
+// The steps of K_IsFloatPointInConcavePoly for K_Vector2f and K_Vector2d: the same answer and
+// code.
+int32_t IsPointInPolygon(const K_Vector2f& point, const K_Vector2f* poly, int32_t count,
+                         double tolerance, unsigned char* inside);
+int32_t IsPointInPolygon(const K_Vector2d& point, const K_Vector2d* poly, int32_t count,
+                         double tolerance, unsigned char* inside);
 
 }  // namespace K

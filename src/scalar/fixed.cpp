@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "K/scalar.h"
+#include "frame/hot_code.h"
 #include "frame/messages.h"
 #include "frame/sites.h"
 #include "scalar/bit_count.h"
@@ -57,7 +58,7 @@ int32_t RoundToFix24(double x) {
 // truncated product that fits 32 bits has the operands' sign product (or is 0), so it passes the
 // sign test unseen. Only the exact cases and overflows run the split: rare enough that the branch
 // to it is predicted.
-K_API K_Fixed K_FixMul(K_Fixed a, K_Fixed b) {
+K_API K_HOT_CODE K_Fixed K_FixMul(K_Fixed a, K_Fixed b) {
     const uint32_t wrapped = static_cast<uint32_t>(a) * static_cast<uint32_t>(b);
     int32_t p;
     if (__builtin_expect((wrapped & 0x1FFFF) != 0, 1) &&
@@ -69,7 +70,7 @@ K_API K_Fixed K_FixMul(K_Fixed a, K_Fixed b) {
 
 // 16.16 quotient in 32 bits. A dividend with 16 or more leading zeros is shifted up whole;
 // otherwise the divisor gives up its low 16 - L bits, so the quotient is approximate.
-K_API K_Fixed K_FixDiv(K_Fixed a, K_Fixed b) {
+K_API K_HOT_CODE K_Fixed K_FixDiv(K_Fixed a, K_Fixed b) {
     if (b == 0) return K_FixedFailure;
     const bool negative = (a < 0) != (b < 0);
     const uint32_t ua = K::Magnitude(a), ub = K::Magnitude(b);
