@@ -59,14 +59,21 @@ bool ClipMp(const Polygon& clipPolygon, const Polygon& subject, ExactPolygon* re
             for (const ExactVertex& cur : s) {
                 bool curInside = EdgeValue(p, q, cur.x, cur.y) < kMargin;
                 if (curInside != prevInside) {
-                    // prev + s·(cur - prev) on the clip line: L is linear along the edge.
+                    // prev + s·(cur - prev) on the clip line: L is linear along the edge. As in
+                    // K, the vertex that is not inside but not beyond the line either (its
+                    // value in [margin, 0]) counts as on the line and is the crossing itself.
                     Mp lPrev = EdgeValue(p, q, prev.x, prev.y),
                        lCur = EdgeValue(p, q, cur.x, cur.y);
-                    Mp dx = cur.x - prev.x, dy = cur.y - prev.y;
-                    Mp det = (q.x - p.x) * dy - (q.y - p.y) * dx;
-                    if (Abs(det) < Mp(1e-12)) return false;
-                    Mp fraction = lPrev / (lPrev - lCur);
-                    t.push_back({prev.x + fraction * dx, prev.y + fraction * dy, true});
+                    const ExactVertex& outer = curInside ? prev : cur;
+                    if (!((curInside ? lPrev : lCur) > Mp(0))) {
+                        t.push_back({outer.x, outer.y, true});
+                    } else {
+                        Mp dx = cur.x - prev.x, dy = cur.y - prev.y;
+                        Mp det = (q.x - p.x) * dy - (q.y - p.y) * dx;
+                        if (Abs(det) < Mp(1e-12)) return false;
+                        Mp fraction = lPrev / (lPrev - lCur);
+                        t.push_back({prev.x + fraction * dx, prev.y + fraction * dy, true});
+                    }
                 }
                 if (curInside) t.push_back(cur);
                 prev = cur;
