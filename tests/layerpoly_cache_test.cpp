@@ -176,7 +176,9 @@ TEST_F(TransformPoly3DCache, FramesAfterTheFirstAllocateNothing) {
         Frame(poly, kNoneBehind, Point(1, 2));
         ASSERT_EQ(WTest_AllocationCount(), 1u);
         const uint64_t probe = globalNews.load();
-        ASSERT_GT((std::make_unique<int>(), globalNews.load()), probe) << "the counter counts";
+        // A call of the operator, not a new-expression, which a compiler may leave out.
+        ::operator delete(::operator new(1));
+        ASSERT_GT(globalNews.load(), probe) << "the counter counts";
         const uint64_t newsBefore = globalNews.load();
         const Depths scenes[] = {
             kNoneBehind, kOneBehind, kTwoOpposite, {-1, -1, -1, -1}, {-1, -1, 1, 1}};

@@ -101,7 +101,8 @@ TEST(MatrixClass, SumsAndDifferencesAreElementWise) {
     sum += b;
     difference -= b;
     doubled += doubled;
-    none -= none;
+    const K_Matrix4& alias = none;  // the operand is the target itself
+    none -= alias;
     for (int i = 0; i < 4; ++i) {
         for (int j = 0; j < 4; ++j) {
             EXPECT_BITS_EQ(a.m[i][j] + b.m[i][j], sum.m[i][j]);

@@ -1,7 +1,7 @@
 // The vectorised hot paths against the arithmetic written out one element at a time, on random
 // inputs laced with zeros of both signs, infinities, NaNs and values at the thresholds. CTest runs
-// this suite twice: as built for the machine, and with K_NO_AVX2 set so that the baseline paths
-// run where AVX2 would be chosen.
+// this suite twice: as built for the machine, and with K_PORTABLE_FORMS set so that the baseline
+// paths run where AVX2 would be chosen.
 #include <cmath>
 #include <cstring>
 #include <iterator>

@@ -14,11 +14,18 @@ struct ChosenForm;
 
 template <class R, class... Args, R (*kWide)(Args...), R (*kBaseline)(Args...)>
 struct ChosenForm<R (*)(Args...), kWide, kBaseline> {
-    static R Call(Args... args) { return UseAvx2() ? kWide(args...) : Baseline(args...); }
+    static R Call(Args... args) {
+#if K_AVX2_FORMS
+        if (UseAvx2()) return kWide(args...);
+#endif
+        return Baseline(args...);
+    }
 
 private:
     // Out of line, so that Call stays a test and a jump to either form, with nothing to save.
-    [[gnu::noinline]] static R Baseline(Args... args) { return kBaseline(args...); }
+    [[gnu::noinline]] static R Baseline(Args... args) {
+        return kBaseline(args...);
+    }
 };
 
 // A point loop whose wide kernel maps whole groups from the start of the array and returns how
@@ -28,7 +35,11 @@ template <class Matrix, class Point, int32_t (*kWide)(const Matrix&, int32_t, Po
           void (*kFrom)(const Matrix&, int32_t, Point*, int32_t)>
 struct ChosenPointLoop {
     static void Call(const Matrix& matrix, int32_t count, Point* points) {
+#if K_AVX2_FORMS
         kFrom(matrix, count, points, UseAvx2() ? kWide(matrix, count, points) : 0);
+#else
+        kFrom(matrix, count, points, 0);
+#endif
     }
 };
 

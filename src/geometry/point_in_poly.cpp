@@ -1,4 +1,6 @@
+#if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <bit>
@@ -155,7 +157,9 @@ template <class T>
 // comparison, as bit masks, then only the edges whose ends lie on opposite sides.
 bool IsInsideCrossings(const K_Vector2d& p, const K_Vector2d* poly, int32_t count) {
     const double px = p.x, py = p.y;
+#if defined(__SSE2__)
     const __m128d wide = _mm_set1_pd(px);
+#endif
     uint32_t crossings = 0;
     // The sides of the vertex before the block's first: the last vertex, for the closing edge.
     const unsigned lastSide = SideOf(poly[count - 1].x, px);
@@ -166,13 +170,15 @@ bool IsInsideCrossings(const K_Vector2d& p, const K_Vector2d* poly, int32_t coun
         const K_Vector2d* block = poly + base;
         uint64_t left = 0, right = 0;
         int32_t i = 0;
+#if defined(__SSE2__)
         for (; i + 2 <= n; i += 2) {
             const __m128d x =
                 _mm_unpacklo_pd(_mm_loadu_pd(&block[i].x), _mm_loadu_pd(&block[i + 1].x));
             left |= static_cast<uint64_t>(_mm_movemask_pd(_mm_cmplt_pd(x, wide))) << i;
             right |= static_cast<uint64_t>(_mm_movemask_pd(_mm_cmple_pd(wide, x))) << i;
         }
-        if (i < n) {
+#endif
+        for (; i < n; ++i) {
             const unsigned side = SideOf(block[i].x, px);
             left |= static_cast<uint64_t>(side & 1u) << i;
             right |= static_cast<uint64_t>(side >> 1) << i;
@@ -202,6 +208,13 @@ bool IsInsideCrossings(const K_Vector2d& p, const K_Vector2d* poly, int32_t coun
 // Packed over (x, y): the same sums and comparisons, both axes at once. A bound below both ends
 // is a bound below the smaller; a NaN in either end makes the extent and so every bound NaN,
 // which fails the comparisons whatever the minimum and maximum pick.
+#if defined(__SSE2__)
+using PointLanes = __m128d;
+
+PointLanes LoadLanes(const K_Vector2d& p) {
+    return _mm_loadu_pd(&p.x);
+}
+
 [[gnu::always_inline]] inline bool IsBeyondReach(__m128d p, double reach0, const K_Vector2d& a,
                                                  const K_Vector2d& b) {
     const __m128d va = _mm_loadu_pd(&a.x);
@@ -213,6 +226,22 @@ bool IsInsideCrossings(const K_Vector2d& p, const K_Vector2d* poly, int32_t coun
     const __m128d above = _mm_cmpgt_pd(_mm_sub_pd(p, reach), _mm_max_pd(va, vb));
     return _mm_movemask_pd(_mm_or_pd(below, above)) != 0;
 }
+#else
+using PointLanes = K_Vector2d;
+
+PointLanes LoadLanes(const K_Vector2d& p) {
+    return p;
+}
+
+[[gnu::always_inline]] inline bool IsBeyondReach(const K_Vector2d& p, double reach0,
+                                                 const K_Vector2d& a, const K_Vector2d& b) {
+    const double extent = std::fabs(b.x - a.x) + std::fabs(b.y - a.y);
+    const double reach = reach0 + 1e-9 * (reach0 + extent);
+    const bool below = p.x + reach < std::min(a.x, b.x) || p.y + reach < std::min(a.y, b.y);
+    const bool above = p.x - reach > std::max(a.x, b.x) || p.y - reach > std::max(a.y, b.y);
+    return below || above;
+}
+#endif
 
 // With a tolerance every kept edge, in order, first gets the band test (unless the point is
 // clear of the edge's box) and then the crossing test. A vertex is kept unless its bytes equal
@@ -222,7 +251,7 @@ bool IsInsideCrossings(const K_Vector2d& p, const K_Vector2d* poly, int32_t coun
 template <class T>
 int32_t IsInsideBand(const K_Vector2d& p, const T* poly, int32_t count, double tol2, bool& inside) {
     const double reach0 = std::sqrt(tol2);
-    const __m128d wide = _mm_loadu_pd(&p.x);
+    const PointLanes wide = LoadLanes(p);
     uint32_t crossings = 0;
     bool onEdge = false;
     // The last kept vertex; the double form reads the vertices in place, so that nothing is

@@ -1,4 +1,6 @@
+#if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 
 #include <bit>
 #include <cmath>
@@ -30,7 +32,11 @@ double Dot(const Row& a, const Row& b) {
 // set errno; the instruction alone spares the error path, which costs the chain a trip through
 // memory.
 double Length(const Row& a) {
+#if defined(__SSE2__)
     return _mm_cvtsd_f64(_mm_sqrt_sd(_mm_setzero_pd(), _mm_set_sd(Dot(a, a))));
+#else
+    return std::sqrt(Dot(a, a));
+#endif
 }
 
 // The scale of a row is its length; a row of length 0 (or NaN) is left as it is.
@@ -51,11 +57,29 @@ Row Cross(const Row& a, const Row& b) {
 
 // v with its sign bit flipped where mask holds it: -v or v, without a branch on the frame's
 // handedness, which follows the data.
-double FlipSign(double v, __m128d mask) {
-    return _mm_cvtsd_f64(_mm_xor_pd(_mm_set_sd(v), mask));
+#if defined(__SSE2__)
+using SignMask = __m128d;
+
+SignMask MirrorMask(bool mirrored) {
+    return mirrored ? _mm_set_sd(-0.0) : _mm_setzero_pd();
 }
 
-Row FlipSign(const Row& a, __m128d mask) {
+double FlipSign(double v, SignMask mask) {
+    return _mm_cvtsd_f64(_mm_xor_pd(_mm_set_sd(v), mask));
+}
+#else
+using SignMask = uint64_t;
+
+SignMask MirrorMask(bool mirrored) {
+    return mirrored ? uint64_t{1} << 63 : 0;
+}
+
+double FlipSign(double v, SignMask mask) {
+    return std::bit_cast<double>(std::bit_cast<uint64_t>(v) ^ mask);
+}
+#endif
+
+Row FlipSign(const Row& a, SignMask mask) {
     return {FlipSign(a.x, mask), FlipSign(a.y, mask), FlipSign(a.z, mask)};
 }
 
@@ -166,7 +190,7 @@ int32_t Decompose(const K_Matrix4* matrix, K_Matrix4Decomp* d, unsigned char* fa
     const Row r2 = Normalized(r2Less, scaleZ);
 
     // A left-handed frame is a mirror: it goes into the scales so that the rows are a rotation.
-    const __m128d mirror = Dot(r2, Cross(r0, r1)) < 0.0 ? _mm_set_sd(-0.0) : _mm_setzero_pd();
+    const SignMask mirror = MirrorMask(Dot(r2, Cross(r0, r1)) < 0.0);
     const Row r[3] = {FlipSign(r0, mirror), FlipSign(r1, mirror), FlipSign(r2, mirror)};
     const Angles angles = Extract(r);
     *d = K_Matrix4Decomp{e.translation.x,

@@ -2,6 +2,10 @@
 // removed columns at once: lane c holds the minor of column c, its operands gathered from the
 // other rows by fixed blends, so every lane runs the rule of Sarrus in the scalar order.
 // Built for AVX2 without FMA: products and sums round one at a time.
+#include "frame/use_avx2.h"
+
+#if K_AVX2_FORMS  // x86-64 only
+
 #include "matrix/matrix4_wide.h"
 
 #include <immintrin.h>
@@ -108,3 +112,5 @@ K_WIDE bool InverseMatrix4Wide(const K_Matrix4& matrix, double singularBound, K_
 }
 
 }  // namespace K
+
+#endif  // K_AVX2_FORMS

@@ -2,6 +2,10 @@
 // lane c computing component c in the scalar order, and screen·(final widened) is the AVX2
 // product of the library. Each divide multiplies the whole register by 1/w'; lanes 0 to 2 are
 // x'·r, y'·r, z'·r as in the scalar divide and lane 3 is never read. Built for AVX2 without FMA.
+#include "frame/use_avx2.h"
+
+#if K_AVX2_FORMS  // x86-64 only
+
 #include <immintrin.h>
 
 #include "matrix/wide_rows.h"
@@ -51,3 +55,5 @@ K_WIDE bool PointToScreenWide(const K_Matrix4& eye, const K_Matrix4& screen,
 }
 
 }  // namespace K
+
+#endif  // K_AVX2_FORMS
