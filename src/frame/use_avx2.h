@@ -26,9 +26,8 @@ bool PortableFormsForced();
 [[gnu::cold]] bool DecideAvx2();
 
 // True when the processor and the operating system support AVX2 and the portable forms are not
-// forced. Decided once per process, on the first call; after that one load
-// and one test. The baseline paths give the same bits, so the variable serves to compare and to
-// test them.
+// forced. Decided once per process, on the first call; after that one load and one test. The
+// baseline paths give the same bits, so the switch serves to compare and to test them.
 inline bool UseAvx2() {
 #if K_AVX2_FORMS
     const uint8_t choice = gAvx2Choice.load(std::memory_order_relaxed);
