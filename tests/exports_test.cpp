@@ -1,7 +1,8 @@
-// The dynamic symbol table of libK.so: our names are exactly the listed exports, nothing of the
-// host's libraries is in it, and nothing else of ours.
+// The dynamic symbol table of libK.so, or the export table of K.dll: our names are exactly the
+// listed exports, nothing of the host's libraries is in it, and nothing else of ours.
 #include <cxxabi.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "loaded_library.h"
 #include "support.h"
 
 namespace {
@@ -22,6 +24,34 @@ std::string demangle(const std::string& name) {
     return result;
 }
 
+#if defined(_WIN32)
+// A directory of a loaded module's image (exports, imports), read in place; null if it has none.
+template <class Entry>
+const Entry* imageDirectory(HMODULE module, int which) {
+    const auto* base = reinterpret_cast<const unsigned char*>(module);
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& directory = nt->OptionalHeader.DataDirectory[which];
+    if (directory.Size == 0) return nullptr;
+    return reinterpret_cast<const Entry*>(base + directory.VirtualAddress);
+}
+
+// The names in a DLL's export table, demangled: the library is loaded (or found loaded) and its
+// export directory read in place.
+std::set<std::string> definedSymbols(const std::string& library) {
+    std::set<std::string> symbols;
+    const ktest::LoadedLibrary loaded(library);
+    if (!loaded.loaded()) return symbols;
+    const auto* base = reinterpret_cast<const unsigned char*>(loaded.module());
+    const auto* exports =
+        imageDirectory<IMAGE_EXPORT_DIRECTORY>(loaded.module(), IMAGE_DIRECTORY_ENTRY_EXPORT);
+    if (exports == nullptr) return symbols;
+    const auto* names = reinterpret_cast<const DWORD*>(base + exports->AddressOfNames);
+    for (DWORD i = 0; i < exports->NumberOfNames; ++i)
+        symbols.insert(demangle(reinterpret_cast<const char*>(base + names[i])));
+    return symbols;
+}
+#else
 // Defined dynamic symbols of a shared object, demangled.
 std::set<std::string> definedSymbols(const std::string& library) {
     const std::string command = "nm -D --defined-only --format=posix '" + library + "'";
@@ -36,6 +66,7 @@ std::set<std::string> definedSymbols(const std::string& library) {
     pclose(pipe);
     return symbols;
 }
+#endif
 
 std::set<std::string> expectedExports() {
     std::set<std::string> names;
@@ -73,14 +104,27 @@ bool isToolchainSymbol(const std::string& name) {
     return false;
 }
 
+// A class's typeinfo name is a symbol of its own in an ELF library; a DLL exports the class's
+// typeinfo, which holds the name, and keeps the name inside.
+bool exportedOnThisPlatform(const std::string& name) {
+#if defined(_WIN32)
+    return name.rfind("typeinfo name for ", 0) != 0;
+#else
+    (void)name;
+    return true;
+#endif
+}
+
 // Both directions: a listed export that is missing, and one of our names that nobody listed (an
 // internal helper that lost its hidden visibility, or a new export without its line).
 TEST(Exports, TheLibrarysNamesAreExactlyTheListedExports) {
     const auto symbols = definedSymbols(K_LIBRARY_PATH);
     ASSERT_FALSE(symbols.empty()) << "nm found nothing in " << K_LIBRARY_PATH;
     const auto listed = expectedExports();
-    for (const auto& name : listed)
+    for (const auto& name : listed) {
+        if (!exportedOnThisPlatform(name)) continue;
         EXPECT_EQ(symbols.count(name), 1u) << "listed but not exported: " << name;
+    }
     for (const auto& name : symbols) {
         if (!isOurs(name)) continue;
         EXPECT_EQ(listed.count(name), 1u) << "exported but not listed: " << name;
@@ -104,5 +148,26 @@ TEST(Exports, OnlyTheLibrarysOwnNamesAreVisible) {
         EXPECT_TRUE(isOurs(name) || isToolchainSymbol(name)) << name;
     }
 }
+
+#if defined(_WIN32)
+// K.dll carries the compiler's runtime inside itself: a host loads it beside its own W.dll and
+// JRNL.dll with nothing of MinGW, only the system's DLLs.
+TEST(Exports, TheDllImportsOnlyTheSystemAndTheHostsLibraries) {
+    const ktest::LoadedLibrary loaded(K_LIBRARY_PATH);
+    ASSERT_TRUE(loaded.loaded()) << loaded.error();
+    const auto* base = reinterpret_cast<const unsigned char*>(loaded.module());
+    const auto* import =
+        imageDirectory<IMAGE_IMPORT_DESCRIPTOR>(loaded.module(), IMAGE_DIRECTORY_ENTRY_IMPORT);
+    ASSERT_NE(import, nullptr);
+    std::set<std::string> imported;
+    for (; import->Name != 0; ++import) {
+        std::string name(reinterpret_cast<const char*>(base + import->Name));
+        for (char& c : name)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        imported.insert(name);
+    }
+    EXPECT_EQ(imported, (std::set<std::string>{"KERNEL32.DLL", "MSVCRT.DLL", "W.DLL", "JRNL.DLL"}));
+}
+#endif
 
 }  // namespace

@@ -1,11 +1,15 @@
-#include <dlfcn.h>
-
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "K/K.h"
 #include "lifecycle_support.h"
+#include "loaded_library.h"
+
+#if defined(_WIN32)
+#include <winternl.h>
+#endif
 
 namespace {
 
@@ -262,37 +266,38 @@ TEST_F(Lifecycle, ExportAndImportInTheSameInstance) {
     expectJournal({});
 }
 
-// A second loaded instance: a copy of libK.so under another name has its own globals block and
-// shares the utility library with the first, as two instances in one host would. It must bind
+// A second loaded instance: a copy of the library under another name has its own globals block
+// and shares the utility library with the first, as two instances in one host would. It must bind
 // its own symbols first, or its code would use the first instance's Kp_G.
 class SecondInstance {
 public:
     SecondInstance() {
         path_ = std::filesystem::temp_directory_path() /
-                ("libK-second-" + std::to_string(::getpid()) + ".so");
+                ("K-second-" + ktest::processId() + ktest::kSharedLibrarySuffix);
         std::filesystem::copy_file(K_LIBRARY_PATH, path_,
                                    std::filesystem::copy_options::overwrite_existing);
-        handle_ = dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
+        library_.emplace(path_.string());
     }
     ~SecondInstance() {
-        if (handle_ != nullptr) dlclose(handle_);
+        library_.reset();
         std::error_code ignored;
         std::filesystem::remove(path_, ignored);
     }
     SecondInstance(const SecondInstance&) = delete;
     SecondInstance& operator=(const SecondInstance&) = delete;
 
-    bool loaded() const { return handle_ != nullptr; }
-    const char* error() const { return dlerror(); }
+    bool loaded() const { return library_->loaded(); }
+    std::string error() const { return library_->error(); }
 
     template <class F>
     F* get(const char* name) const {
-        return reinterpret_cast<F*>(dlsym(handle_, name));
+        return library_->get<F>(name);
     }
+    const ktest::LoadedLibrary& library() const { return *library_; }
 
 private:
     std::filesystem::path path_;
-    void* handle_ = nullptr;
+    std::optional<ktest::LoadedLibrary> library_;
 };
 
 TEST_F(Lifecycle, GlobalsMoveToASecondInstanceWithTheirTables) {
@@ -368,5 +373,61 @@ TEST_F(Lifecycle, FullCycleWithEveryServiceLeavesNoHandle) {
     expectJournal({vexoReport(kGaussianStartReport, 5, kGaussianText),
                    vexoReport(kGaussianStopReport, 5, kGaussianText)});
 }
+
+#if defined(_WIN32)
+// The loader's record of a loaded module (LDR_DATA_TABLE_ENTRY, reached from the process block):
+// offsets on x64 and the flag that DisableThreadLibraryCalls sets, as published in
+// https://www.geoffchappell.com/studies/windows/km/ntoskrnl/inc/api/ntldr/ldr_data_table_entry.htm
+constexpr size_t kInMemoryOrderLinksOffset = 0x10;
+constexpr size_t kDllBaseOffset = 0x30;
+constexpr size_t kFlagsOffset = 0x68;
+constexpr uint32_t kNoThreadCallsFlag = 0x40000;
+
+uint32_t loaderFlags(HMODULE module) {
+    PROCESS_BASIC_INFORMATION process{};
+    if (NtQueryInformationProcess(::GetCurrentProcess(), ProcessBasicInformation, &process,
+                                  sizeof process, nullptr) != 0) {
+        ADD_FAILURE() << "no process information";
+        return 0;
+    }
+    const LIST_ENTRY* head = &process.PebBaseAddress->Ldr->InMemoryOrderModuleList;
+    for (const LIST_ENTRY* link = head->Flink; link != head; link = link->Flink) {
+        const auto* entry =
+            reinterpret_cast<const unsigned char*>(link) - kInMemoryOrderLinksOffset;
+        void* base = nullptr;
+        std::memcpy(&base, entry + kDllBaseOffset, sizeof base);
+        if (base != module) continue;
+        uint32_t flags = 0;
+        std::memcpy(&flags, entry + kFlagsOffset, sizeof flags);
+        return flags;
+    }
+    ADD_FAILURE() << "the module is not in the loader's list";
+    return 0;
+}
+
+// The host starts and ends threads all the time: K.dll asks the loader not to call it for them,
+// and its loading and unloading run nothing of the library (no report, log entry or allocation,
+// a globals block of zeros).
+TEST_F(Lifecycle, TheLoaderEntryTurnsOffThreadCallsAndDoesNothingElse) {
+    EXPECT_NE(loaderFlags(::GetModuleHandleA("K.dll")) & kNoThreadCallsFlag, 0u);
+
+    const uint64_t callsBefore = WTest_CallCount();
+    WTest_ClearReports();
+    JRNLTest_Clear();
+    WTest_ResetAllocations();
+    {
+        SecondInstance second;
+        ASSERT_TRUE(second.loaded()) << second.error();
+        EXPECT_NE(loaderFlags(second.library().module()) & kNoThreadCallsFlag, 0u);
+        const auto* globals = second.get<K_Globals>("Kp_G");
+        ASSERT_NE(globals, nullptr);
+        EXPECT_TRUE(ktest::sameBytes(*globals, K_Globals{}));
+    }
+    EXPECT_EQ(WTest_CallCount(), callsBefore);
+    EXPECT_EQ(WTest_ReportCount(), 0u);
+    EXPECT_TRUE(JRNLTest_Entries().empty());
+    EXPECT_EQ(WTest_AllocationCount(), 0u);
+}
+#endif
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <numbers>
 #include <random>
 #include <vector>
 
@@ -15,7 +16,14 @@ using ktest::HostTest;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kCosHalfPi = 6.123233995736766e-17;
+// A look straight along the up vector turns by the C library's cosine of fl(pi/2): correctly
+// rounded 6.123233995736766e-17, but MinGW's is 6.12303e-17. Computed at run time (the volatile
+// keeps the compiler from folding it with its own exact arithmetic), as the library computes it.
+double cosineOfHalfPi() {
+    volatile double halfPi = std::numbers::pi / 2;
+    return std::cos(halfPi);
+}
+const double kCosHalfPi = cosineOfHalfPi();
 
 // ---------------------------------------------------------------------------------------------
 // Plane equations.

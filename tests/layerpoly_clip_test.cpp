@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <numbers>
 #include <random>
 #include <vector>
 
@@ -214,7 +215,7 @@ Polygon OracleClip(const Polygon& clip, const Polygon& subject) {
 
 // A convex polygon: points on a circle at sorted random angles.
 Polygon RandomConvex(std::mt19937_64& rng, int n) {
-    std::uniform_real_distribution<double> angle(0.0, 2 * M_PI);
+    std::uniform_real_distribution<double> angle(0.0, 2 * std::numbers::pi);
     std::uniform_real_distribution<double> centre(-3.0, 3.0);
     std::uniform_real_distribution<double> radius(0.5, 6.0);
     std::vector<double> angles(static_cast<size_t>(n));
@@ -348,7 +349,7 @@ Polygon randomSubject(std::mt19937_64& rng, int kind, size_t n) {
     std::uniform_real_distribution<double> unit(-1.0, 1.0);
     Polygon polygon;
     for (size_t i = 0; i < n; ++i) {
-        const double angle = 2 * M_PI * double(i) / double(n);
+        const double angle = 2 * std::numbers::pi * double(i) / double(n);
         double r = kind == 0 ? 4 : kind == 1 ? 1 + 5 * (i % 2) : 3 + 3 * unit(rng);
         const double tag = double(i);
         Vertex v(r * std::cos(angle), r * std::sin(angle), tag, -tag);

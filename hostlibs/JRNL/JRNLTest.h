@@ -15,5 +15,5 @@ struct JRNLTest_Entry {
 };
 
 // The log, in call order, across all threads.
-std::vector<JRNLTest_Entry> JRNLTest_Entries();
-void JRNLTest_Clear();
+JRNL_API std::vector<JRNLTest_Entry> JRNLTest_Entries();
+JRNL_API void JRNLTest_Clear();

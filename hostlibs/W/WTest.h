@@ -20,13 +20,13 @@ extern "C" {
 #endif
 
 // The number of reports in the journal.
-size_t WTest_ReportCount(void);
+W_API size_t WTest_ReportCount(void);
 // Report `index` of the journal (0 the oldest): its report number, level and text, the text cut
 // to fit `textSize` bytes with its terminating zero ("" for a report without text). Any output
 // may be null. False, writing nothing, when the journal has no such report.
-bool WTest_CopyReport(size_t index, uint32_t* reportNumber, int32_t* level, char* text,
-                      size_t textSize);
-void WTest_ClearReports(void);
+W_API bool WTest_CopyReport(size_t index, uint32_t* reportNumber, int32_t* level, char* text,
+                            size_t textSize);
+W_API void WTest_ClearReports(void);
 
 #ifdef __cplusplus
 }
@@ -49,31 +49,31 @@ struct WTest_Report {
 };
 
 // The journal, in call order, across all threads.
-std::vector<WTest_Report> WTest_Reports();
+W_API std::vector<WTest_Report> WTest_Reports();
 
 // Every call into W's interface counts (test controls do not).
-uint64_t WTest_CallCount();
+W_API uint64_t WTest_CallCount();
 // The last value given to Wp_SetThreadLastError on the calling thread; -1 before any.
-int32_t WTest_ThreadLastError();
-void WTest_ResetThreadLastError();
+W_API int32_t WTest_ThreadLastError();
+W_API void WTest_ResetThreadLastError();
 
 // Results of the reporters whose result the caller passes on. By default
 // Wp_ReportVexoErrString returns its legacy code and W_TranslateAndReportException returns 1.
-void WTest_SetVexoResult(int32_t result);
-void WTest_ResetVexoResult();
-void WTest_SetExceptionResult(int32_t result);
+W_API void WTest_SetVexoResult(int32_t result);
+W_API void WTest_ResetVexoResult();
+W_API void WTest_SetExceptionResult(int32_t result);
 
 // Allocations (handles, quiet or not, and tracked blocks) counted from 0 since the last reset.
 // FailAllocation(n) makes allocation number n fail, and every one after it while `sticky`.
 // A negative n turns failures off.
-void WTest_FailAllocation(int64_t n, bool sticky = false);
-uint64_t WTest_AllocationCount();
-void WTest_ResetAllocations();  // counter to 0, no failures
+W_API void WTest_FailAllocation(int64_t n, bool sticky = false);
+W_API uint64_t WTest_AllocationCount();
+W_API void WTest_ResetAllocations();  // counter to 0, no failures
 
 // Live handles and tracked blocks, for leak checks.
-size_t WTest_LiveHandles();
-size_t WTest_LiveTrackedBlocks();
+W_API size_t WTest_LiveHandles();
+W_API size_t WTest_LiveTrackedBlocks();
 // Frees a handle's block and leaves its variable null, as the real library may when memory runs
 // low. Returns false if the handle is not live.
-bool WTest_DiscardBlock(W_Handle handle);
+W_API bool WTest_DiscardBlock(W_Handle handle);
 #endif

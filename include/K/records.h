@@ -5,6 +5,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "K/export.h"
+
 #ifdef __cplusplus
 #include <type_traits>
 #else
@@ -22,7 +24,7 @@ typedef int32_t K_Fix24;
 // word, v in the low half. The halves of a K_Rect are K_Points (K_TopLeft and K_BottomRight in
 // C++, `(K_Point*)&rect` and `(K_Point*)&rect + 1` in C); may_alias keeps the compiler from
 // assuming that writes through them leave the K_Rect unchanged.
-typedef struct __attribute__((may_alias)) K_Point {
+typedef struct K_MAY_ALIAS K_Point {
     int16_t v;
     int16_t h;
 } K_Point;
