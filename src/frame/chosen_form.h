@@ -1,11 +1,13 @@
-// The one way the library chooses between the AVX2 and the baseline form of a function, which
-// give the same bits: K::UseAvx2(), decided once per process at its first call; after that every
-// call is one load, one predicted branch and a jump to the chosen form.
+// The one way the library chooses between the wide form of a function and its portable form,
+// which give the same bits: K::UseWideForms() (frame/wide_forms.h), decided once per process at
+// its first call; after that every call is one load, one predicted branch and a jump to the
+// chosen form. The wide kernels chosen here are the AVX2 ones; the one NEON form (the block
+// masks of point in polygon) tests K::UseNeon(), the same choice.
 #pragma once
 
 #include <cstdint>
 
-#include "frame/use_avx2.h"
+#include "frame/wide_forms.h"
 
 namespace K {
 

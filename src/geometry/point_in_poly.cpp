@@ -1,5 +1,10 @@
+#include "frame/wide_forms.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if K_NEON_FORMS
+#include <arm_neon.h>
 #endif
 
 #include <algorithm>
@@ -153,6 +158,37 @@ template <class T>
     return (onEdge | (crossings & 1u)) != 0;
 }
 
+#if K_NEON_FORMS
+// Eight vertices to one byte of a mask: each 64-bit comparison lane narrowed to a byte, weighted by
+// its bit and summed across.
+uint64_t MaskByte(uint64x2_t a, uint64x2_t b, uint64x2_t c, uint64x2_t d) {
+    const uint32x4_t ab = vcombine_u32(vmovn_u64(a), vmovn_u64(b));
+    const uint32x4_t cd = vcombine_u32(vmovn_u64(c), vmovn_u64(d));
+    const uint8x8_t bytes = vmovn_u16(vcombine_u16(vmovn_u32(ab), vmovn_u32(cd)));
+    const uint8x8_t weights = {1, 2, 4, 8, 16, 32, 64, 128};
+    return vaddv_u8(vand_u8(bytes, weights));
+}
+
+// The sides of the block's vertices from 0, eight a step, as SideOf gives them (a NaN is on
+// neither side); returns how many it did.
+int32_t NeonSides(const K_Vector2d* block, int32_t n, double px, uint64_t& left, uint64_t& right) {
+    const float64x2_t wide = vdupq_n_f64(px);
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        float64x2_t x[4];
+        for (int k = 0; k < 4; ++k)
+            x[k] = vld2q_f64(&block[i + 2 * k].x).val[0];
+        left |= MaskByte(vcltq_f64(x[0], wide), vcltq_f64(x[1], wide), vcltq_f64(x[2], wide),
+                         vcltq_f64(x[3], wide))
+                << i;
+        right |= MaskByte(vcleq_f64(wide, x[0]), vcleq_f64(wide, x[1]), vcleq_f64(wide, x[2]),
+                          vcleq_f64(wide, x[3]))
+                 << i;
+    }
+    return i;
+}
+#endif
+
 // The double form finds the straddling edges 64 vertices at a time: the sides of two vertices per
 // comparison, as bit masks, then only the edges whose ends lie on opposite sides.
 bool IsInsideCrossings(const K_Vector2d& p, const K_Vector2d* poly, int32_t count) {
@@ -177,6 +213,8 @@ bool IsInsideCrossings(const K_Vector2d& p, const K_Vector2d* poly, int32_t coun
             left |= static_cast<uint64_t>(_mm_movemask_pd(_mm_cmplt_pd(x, wide))) << i;
             right |= static_cast<uint64_t>(_mm_movemask_pd(_mm_cmple_pd(wide, x))) << i;
         }
+#elif K_NEON_FORMS
+        if (K::UseNeon()) i = NeonSides(block, n, px, left, right);
 #endif
         for (; i < n; ++i) {
             const unsigned side = SideOf(block[i].x, px);

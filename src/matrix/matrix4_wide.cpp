@@ -2,7 +2,7 @@
 // removed columns at once: lane c holds the minor of column c, its operands gathered from the
 // other rows by fixed blends, so every lane runs the rule of Sarrus in the scalar order.
 // Built for AVX2 without FMA: products and sums round one at a time.
-#include "frame/use_avx2.h"
+#include "frame/wide_forms.h"
 
 #if K_AVX2_FORMS  // x86-64 only
 

@@ -5,7 +5,7 @@
 // the scalar order. The w' of four points are gathered into one register for a single 4-wide
 // division; a w' in the zero band takes 1.0 as its multiplier, which leaves x', y', z' unchanged
 // bit for bit. Built for AVX2 without FMA: products and sums round one at a time.
-#include "frame/use_avx2.h"
+#include "frame/wide_forms.h"
 
 #if K_AVX2_FORMS  // x86-64 only
 

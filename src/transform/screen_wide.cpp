@@ -2,7 +2,7 @@
 // lane c computing component c in the scalar order, and screen·(final widened) is the AVX2
 // product of the library. Each divide multiplies the whole register by 1/w'; lanes 0 to 2 are
 // x'·r, y'·r, z'·r as in the scalar divide and lane 3 is never read. Built for AVX2 without FMA.
-#include "frame/use_avx2.h"
+#include "frame/wide_forms.h"
 
 #if K_AVX2_FORMS  // x86-64 only
 

@@ -1,4 +1,4 @@
-#include "frame/use_avx2.h"
+#include "frame/wide_forms.h"
 
 #include <cstdlib>
 
@@ -18,17 +18,19 @@ bool PortableFormsForced() {
     return Set("K_PORTABLE_FORMS") || Set("K_NO_AVX2");
 }
 
-std::atomic<uint8_t> gAvx2Choice{0};
+std::atomic<uint8_t> gWideChoice{0};
 
-bool DecideAvx2() {
+bool DecideWideForms() {
     bool wide = false;
-#if K_AVX2_FORMS
     if (!PortableFormsForced()) {
+#if K_AVX2_FORMS
         __builtin_cpu_init();
         wide = __builtin_cpu_supports("avx2");
-    }
+#elif K_NEON_FORMS
+        wide = true;
 #endif
-    gAvx2Choice.store(wide ? kAvx2Chosen : kBaselineChosen, std::memory_order_relaxed);
+    }
+    gWideChoice.store(wide ? kWideChosen : kPortableChosen, std::memory_order_relaxed);
     return wide;
 }
 
