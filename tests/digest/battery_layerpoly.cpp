@@ -6,16 +6,6 @@
 namespace kdigest {
 namespace {
 
-template <class F>
-long caught(F&& call) {
-    try {
-        call();
-        return 0;
-    } catch (long code) {
-        return code;
-    }
-}
-
 using Polygon = std::vector<K_Vector4T<double>>;
 
 void polygons(Sink& out, Sequence& s, const std::vector<double>& d) {

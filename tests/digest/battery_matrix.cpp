@@ -7,17 +7,6 @@
 namespace kdigest {
 namespace {
 
-// A typed-face call whose nonzero code arrives as a thrown long: the code, or 0.
-template <class F>
-long caught(F&& call) {
-    try {
-        call();
-        return 0;
-    } catch (long code) {
-        return code;
-    }
-}
-
 void flat3(Sink& out, Sink& elementary, const std::vector<K_Matrix3>& pool,
            const std::vector<double>& d) {
     for (const K_Matrix3& a : pool) {

@@ -7,16 +7,6 @@
 namespace kdigest {
 namespace {
 
-template <class F>
-long caught(F&& call) {
-    try {
-        call();
-        return 0;
-    } catch (long code) {
-        return code;
-    }
-}
-
 constexpr int kCounts[] = {0, 1, 3, 4, 5, 8, 13, 37};
 
 struct Points {

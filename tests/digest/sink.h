@@ -78,6 +78,17 @@ struct Family {
     Sink elementary;
 };
 
+// A typed-face call whose nonzero code arrives as a thrown long: the code, or 0.
+template <class F>
+long caught(F&& call) {
+    try {
+        call();
+        return 0;
+    } catch (long code) {
+        return code;
+    }
+}
+
 // A fixed sequence of numbers: the same on every platform (splitmix64).
 class Sequence {
 public:
