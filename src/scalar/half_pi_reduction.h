@@ -1,0 +1,109 @@
+// The reduction of an argument by pi/2 for the elementary functions: x = k·pi/2 + r with k the
+// integer nearest x·2/pi, by the bits of 2/pi (Payne and Hanek's method: only the bits of 2/pi
+// that reach the last two bits of k and the fraction below them are multiplied).
+//
+// x = m·2^e with m < 2^53. The window of 256 bits of 2/pi from bit max(1, e - 1) after the binary
+// point (the bits before it give multiples of 4 in x·2/pi, which leave k mod 4 alone) times m is
+// x·2/pi minus those multiples, short of the bits of 2/pi after the window: less than
+// m·2^(e - j0 - 255) < 2^-201 absolute in the fraction. The double nearest a multiple of pi/2
+// lies 2^-61 of its size from it, so the fraction keeps more than 140 correct bits after any
+// cancellation, beyond what the hardest cases of correct rounding need.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "scalar/elementary_tables.h"
+
+namespace K {
+
+// |x| = (4·j + quadrant + f)·pi/2 for some integer j, with f in [-1/2, 1/2]: `fraction` is |f| as
+// 256 bits after the binary point, most significant word first. The reduction is of |x|; the
+// caller applies its function's symmetry for a negative x.
+struct HalfPiReduction {
+    uint32_t quadrant;  // k mod 4 for |x|
+    bool fractionNegative;
+    uint64_t fraction[4];
+};
+
+namespace half_pi_detail {
+
+// 64 x 64 -> 128-bit products (GCC and Clang on 64-bit targets).
+__extension__ typedef unsigned __int128 Wide;
+
+// The 64 bits of 2/pi from bit `first` after the binary point on (bits past the table read 0).
+inline uint64_t TwoOverPiWord(int32_t first) {
+    constexpr int32_t kWords = sizeof kTwoOverPiBits / sizeof kTwoOverPiBits[0];
+    const int32_t index = (first - 1) / 64;
+    const int32_t shift = (first - 1) % 64;
+    const uint64_t high = index < kWords ? kTwoOverPiBits[index] : 0;
+    if (shift == 0) return high;
+    const uint64_t low = index + 1 < kWords ? kTwoOverPiBits[index + 1] : 0;
+    return (high << shift) | (low >> (64 - shift));
+}
+
+}  // namespace half_pi_detail
+
+// For a finite x with |x| > pi/4 (smaller arguments need no reduction; infinities and NaN have
+// none).
+inline HalfPiReduction ReduceByHalfPi(double x) {
+    using half_pi_detail::Wide;
+    const uint64_t bits = std::bit_cast<uint64_t>(x) & ~(uint64_t{1} << 63);
+    const int32_t biased = static_cast<int32_t>(bits >> 52);
+    const uint64_t m = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
+    const int32_t e = biased - 1075;  // |x| = m·2^e; |x| > pi/4 makes e >= -53
+    const int32_t first = e - 1 > 1 ? e - 1 : 1;
+
+    // product = m·window, 320 bits, least significant word first.
+    uint64_t product[5] = {};
+    uint64_t carry = 0;
+    for (int i = 3; i >= 0; --i) {
+        const Wide p = Wide{m} * half_pi_detail::TwoOverPiWord(first + 64 * i) + carry;
+        product[3 - i] = static_cast<uint64_t>(p);
+        carry = static_cast<uint64_t>(p >> 64);
+    }
+    product[4] = carry;
+
+    // x·2/pi = product·2^(e - first - 255): the binary point lies `point` bits up from the bottom,
+    // 256 when e >= 2, up to 309 for the smallest e, -53.
+    const int32_t point = first + 255 - e;
+    // The two bits above the point, and the 256 bits below it (shifted up when the point lies
+    // below bit 256; the bottom bits shifted out are beyond the window's accuracy).
+    const auto bitAt = [&](int32_t position) -> uint64_t {
+        if (position < 0 || position >= 320) return 0;
+        return (product[position / 64] >> (position % 64)) & 1u;
+    };
+    const auto wordBelow = [&](int32_t top) -> uint64_t {  // bits top-1 .. top-64
+        uint64_t word = 0;
+        const int32_t low = top - 64;
+        if (low >= 0) {
+            const int32_t index = low / 64, shift = low % 64;
+            word = product[index] >> shift;
+            if (shift != 0 && index + 1 < 5) word |= product[index + 1] << (64 - shift);
+            return word;
+        }
+        // The window ends inside this word: the missing low bits are zero.
+        const int32_t missing = -low;
+        return top > 0 ? (product[0] << missing) : 0;
+    };
+    HalfPiReduction r{};
+    r.quadrant = static_cast<uint32_t>(bitAt(point) | (bitAt(point + 1) << 1));
+    for (int i = 0; i < 4; ++i)
+        r.fraction[i] = wordBelow(point - 64 * i);
+    // Round k to nearest: a fraction of one half or more counts one quarter turn more and leaves
+    // 1 - f, negative.
+    if ((r.fraction[0] >> 63) != 0) {
+        r.quadrant = (r.quadrant + 1) & 3u;
+        r.fractionNegative = true;
+        uint64_t borrow = 0;
+        for (int i = 3; i >= 0; --i) {  // 2^256 - fraction
+            const uint64_t v = r.fraction[i];
+            r.fraction[i] = 0 - v - borrow;
+            borrow = (v != 0 || borrow != 0) ? 1u : 0u;
+        }
+    }
+    return r;
+}
+
+}  // namespace K
