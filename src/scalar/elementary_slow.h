@@ -4,11 +4,11 @@
 // Error: the reduction leaves the fraction within 2^-201 (scalar/half_pi_reduction.h), so the
 // reduced argument r = fraction·pi/2 within 2^-200; each product and quotient of the series
 // truncates by at most 2^-256, under 4·2^-256 per term over fewer than 70 terms, so the sum
-// is within 2^-199 of sin(x) or cos(x). The smallest result outside the shortcuts for tiny
-// arguments is above 2^-90 (an argument 2^-61 of its size from a multiple of pi/2), so the
-// relative error stays below 2^-109: 56 bits beyond the last bit of the double. Where the
-// result lies closer than that to a midpoint between two doubles, the rounding below reports
-// that it cannot decide instead of guessing; a wider slow path is then the next step.
+// is within 2^-199 of sin(x) or cos(x). No result of an argument from 2^-30 up is smaller than
+// about 2^-61 (no double comes closer than that to a multiple of pi/2), so the relative error
+// stays below 2^-137: 84 bits beyond the last bit of the double. Where the result lies closer
+// than the bound to a midpoint between two doubles, the rounding below reports that it cannot
+// decide instead of guessing; a wider slow path is then the next step.
 #pragma once
 
 #include <bit>

@@ -5,8 +5,8 @@
 // x = m·2^e with m < 2^53. The window of 256 bits of 2/pi from bit max(1, e - 1) after the binary
 // point (the bits before it give multiples of 4 in x·2/pi, which leave k mod 4 alone) times m is
 // x·2/pi minus those multiples, short of the bits of 2/pi after the window: less than
-// m·2^(e - j0 - 255) < 2^-201 absolute in the fraction. The double nearest a multiple of pi/2
-// lies 2^-61 of its size from it, so the fraction keeps more than 140 correct bits after any
+// m·2^(e - j0 - 255) < 2^-201 absolute in the fraction. No double lies closer than about 2^-61
+// to a multiple of pi/2, so the fraction keeps more than 140 correct bits after any
 // cancellation, beyond what the hardest cases of correct rounding need.
 #pragma once
 

@@ -46,8 +46,8 @@ void expectReduction(double x) {
 }
 
 // Arguments at and near multiples of pi/2, the exponent range's ends, and the double closest to a
-// multiple of pi/2 (6381956970095103·2^797, within 2^-61 of its size, as published by the search
-// for the worst case of this reduction).
+// multiple of pi/2 (6381956970095103·2^797, about 2^-61 from it, as published by the search for
+// the worst case of this reduction).
 TEST(HalfPiReduction, HardArgumentsMatchMpfr) {
     const double pi = 3.141592653589793;
     std::vector<double> cases = {std::ldexp(6381956970095103.0, 797),
