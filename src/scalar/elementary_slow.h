@@ -1,8 +1,14 @@
-// The slow path of the elementary functions: sine and cosine evaluated in fixed point with 256
-// bits after the binary point, from integer arithmetic alone, and rounded to the nearest double.
+// The slow path of the elementary functions: sine, cosine and arctangent evaluated in fixed point
+// with 256 bits after the binary point, from integer arithmetic alone, and rounded to the nearest
+// double.
 //
-// Error: the reduction leaves the fraction within 2^-201 (scalar/half_pi_reduction.h), so the
-// reduced argument r = fraction·pi/2 within 2^-200; each product and quotient of the series
+// Arctangent: the argument is exact in fixed point up to 1, and 1/|x| within 2^-256 above; two
+// halvings by Newton's reciprocal and square root (each within a few units of 2^-256), the
+// series and the factor 4 keep the sum within 2^-240, and results from 2^-30 up make that
+// 2^-210 relative.
+//
+// Sine and cosine: the reduction leaves the fraction within 2^-201 (scalar/half_pi_reduction.h), so
+// the reduced argument r = fraction·pi/2 within 2^-200; each product and quotient of the series
 // truncates by at most 2^-256, under 4·2^-256 per term over fewer than 70 terms, so the sum
 // is within 2^-199 of sin(x) or cos(x). No result of an argument from 2^-30 up is smaller than
 // about 2^-61 (no double comes closer than that to a multiple of pi/2), so the relative error
@@ -107,18 +113,6 @@ inline Fixed AlternatingSeries(const Fixed& first, const Fixed& r2, uint64_t sta
     return Subtract(positive, negative);  // every partial sum of these series lies below the first
 }
 
-// |x| as a fixed-point number, for 2^-30 <= |x| < 1.
-inline Fixed FromSmall(double x) {
-    const uint64_t bits = std::bit_cast<uint64_t>(x) & ~(uint64_t{1} << 63);
-    const uint64_t m = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
-    const int32_t shift = static_cast<int32_t>(bits >> 52) - 1075 + 256;  // 256 + e, >= 173
-    Fixed r;
-    const int32_t word = shift / 64, offset = shift % 64;
-    r.w[word] = m << offset;
-    if (offset != 0 && word + 1 < 5) r.w[word + 1] = m >> (64 - offset);
-    return r;
-}
-
 // The nearest double to a magnitude known within 2^-199 (2^57 units of the last word), or
 // nothing when the error bound straddles a midpoint between two doubles.
 inline std::optional<double> RoundToNearest(const Fixed& v, bool negative) {
@@ -150,6 +144,79 @@ inline std::optional<double> RoundToNearest(const Fixed& v, bool negative) {
     return negative ? -magnitude : magnitude;
 }
 
+inline Fixed One() {
+    Fixed one;
+    one.w[4] = 1;
+    return one;
+}
+
+// A positive fixed-point value as a double, truncated (a first guess for the Newton steps).
+inline double ToDouble(const Fixed& v) {
+    double d = 0;
+    for (int i = 0; i < 5; ++i)
+        d += std::ldexp(static_cast<double>(v.w[i]), 64 * i - 256);
+    return d;
+}
+
+// |x| for 2^-64 <= |x| < 2^64 as a fixed-point value; the bits below 2^-256 are dropped.
+inline Fixed FromDouble(double x) {
+    const uint64_t bits = std::bit_cast<uint64_t>(x) & ~(uint64_t{1} << 63);
+    const uint64_t m = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
+    const int32_t shift = static_cast<int32_t>(bits >> 52) - 1075 + 256;  // in [140, 267]
+    Fixed r;
+    const int32_t word = shift / 64, offset = shift % 64;
+    r.w[word] = m << offset;
+    if (offset != 0 && word + 1 < 5) r.w[word + 1] = m >> (64 - offset);
+    return r;
+}
+
+// 1/d for d in [1, 2^10], by Newton's steps y := y·(2 - d·y) from the double guess: each step
+// doubles the correct bits (53, 106, 212, then beyond 256), the truncations add a few units of
+// 2^-256.
+inline Fixed Reciprocal(const Fixed& d) {
+    Fixed y = FromDouble(1.0 / ToDouble(d));
+    Fixed two = One();
+    two = Add(two, two);
+    for (int step = 0; step < 4; ++step)
+        y = Multiply(y, Subtract(two, Multiply(d, y)));
+    return y;
+}
+
+// sqrt(v) for v in [1, 2]: Newton's steps on 1/sqrt(v), g := g·(3 - v·g²)/2, then v·g.
+inline Fixed SquareRoot(const Fixed& v) {
+    Fixed g = FromDouble(1.0 / std::sqrt(ToDouble(v)));
+    Fixed three = One();
+    three = Add(three, Add(three, three));
+    for (int step = 0; step < 4; ++step)
+        g = DivideBy(Multiply(g, Subtract(three, Multiply(v, Multiply(g, g)))), 2);
+    return Multiply(v, g);
+}
+
+// atan(z) for 0 <= z <= 0.2 by its series z - z^3/3 + z^5/5 - ...
+inline Fixed ArctangentSeries(const Fixed& z) {
+    const Fixed z2 = Multiply(z, z);
+    Fixed positive = z, negative, power = z;
+    for (uint64_t n = 3, k = 1; !IsZero(power); n += 2, ++k) {
+        power = Multiply(power, z2);
+        const Fixed term = DivideBy(power, n);
+        if (k % 2 == 1)
+            negative = Add(negative, term);
+        else
+            positive = Add(positive, term);
+    }
+    return Subtract(positive, negative);
+}
+
+// atan(y) for 0 <= y <= 1: twice halved, atan(y) = 2·atan(y / (1 + sqrt(1 + y²))), which brings
+// the argument under tan(pi/16) < 0.2, then the series.
+inline Fixed ArctangentToOne(Fixed y) {
+    for (int halving = 0; halving < 2; ++halving)
+        y = Multiply(y, Reciprocal(Add(One(), SquareRoot(Add(One(), Multiply(y, y))))));
+    const Fixed a = ArctangentSeries(y);
+    const Fixed twice = Add(a, a);
+    return Add(twice, twice);
+}
+
 }  // namespace slow_detail
 
 // sin(x) or cos(x) rounded to nearest, through the slow path for every finite x with
@@ -161,7 +228,7 @@ inline std::optional<double> SlowSineOrCosine(double x, bool cosine) {
     uint32_t quadrant = 0;
     bool rNegative = false;
     if (magnitude <= 0.7853981633974483) {
-        r = FromSmall(magnitude);
+        r = FromDouble(magnitude);
     } else {
         const HalfPiReduction reduced = ReduceByHalfPi(magnitude);
         Fixed fraction, piOverFour;
@@ -190,6 +257,40 @@ inline std::optional<double> SlowSineOrCosine(double x, bool cosine) {
         negative = negative != std::signbit(x);  // sine is odd in x
     }
     return RoundToNearest(value, negative);
+}
+
+}  // namespace K
+
+namespace K {
+
+// atan(x) rounded to nearest, through the slow path for every x with 2^-30 <= |x| < infinity;
+// nothing when the rounding cannot be decided. Above 1, atan(x) = pi/2 - atan(1/x).
+inline std::optional<double> SlowArctangent(double x) {
+    using namespace slow_detail;
+    const double magnitude = std::fabs(x);
+    Fixed value;
+    if (magnitude <= 1.0) {
+        value = ArctangentToOne(FromDouble(magnitude));
+    } else {
+        // 1/|x| = 2^-e / m, from the significand m and the exponent e of |x| = m·2^e.
+        const uint64_t bits = std::bit_cast<uint64_t>(magnitude);
+        const uint64_t m = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
+        const int32_t e = static_cast<int32_t>(bits >> 52) - 1075;
+        // 2^-e: in the integer word for e <= 0 (|x| > 1 makes e >= -52), a bit of the fraction
+        // up to e = 256, and 0 beyond, where 1/|x| < 2^-308 is below the last bit kept.
+        Fixed power;
+        if (e <= 0)
+            power.w[4] = uint64_t{1} << -e;
+        else if (e <= 256)
+            power.w[(256 - e) / 64] = uint64_t{1} << ((256 - e) % 64);
+        const Fixed inverse = DivideBy(power, m);
+        Fixed halfPi;
+        for (int i = 0; i < 4; ++i)
+            halfPi.w[3 - i] = kPiOverFourBits[i];
+        halfPi = Add(halfPi, halfPi);
+        value = Subtract(halfPi, ArctangentToOne(inverse));
+    }
+    return slow_detail::RoundToNearest(value, std::signbit(x));
 }
 
 }  // namespace K

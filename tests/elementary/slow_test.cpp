@@ -1,4 +1,4 @@
-// The slow path of sine and cosine against MPFR rounding to nearest at 53 bits.
+// The slow paths of sine, cosine and arctangent against MPFR rounding to nearest at 53 bits.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -75,6 +75,42 @@ TEST(SlowSineAndCosine, RandomArgumentsAreCorrectlyRounded) {
                                                      (random() & ((uint64_t{1} << 52) - 1)));
         if (std::fabs(x) < 0x1p-30) continue;
         expectBoth(x);
+    }
+}
+
+double mpfrArctangent(double x) {
+    mpfr_t a;
+    mpfr_init2(a, 53);
+    mpfr_set_d(a, x, MPFR_RNDN);
+    mpfr_atan(a, a, MPFR_RNDN);
+    const double result = mpfr_get_d(a, MPFR_RNDN);
+    mpfr_clear(a);
+    return result;
+}
+
+void expectArctangent(double x) {
+    const auto k = K::SlowArctangent(x);
+    ASSERT_TRUE(k.has_value()) << std::hexfloat << x;
+    EXPECT_EQ(std::bit_cast<uint64_t>(*k), std::bit_cast<uint64_t>(mpfrArctangent(x)))
+        << std::hexfloat << x << " atan " << *k;
+}
+
+TEST(SlowArctangent, HardAndRandomArgumentsAreCorrectlyRounded) {
+    for (double x :
+         {0x1p-30, 0.2, 0.5, 1.0, std::nextafter(1.0, 0.0), std::nextafter(1.0, 2.0), 2.0, 1e8,
+          0x1p52, 0x1p200, 0x1p256, 0x1p300, 1e300, std::numeric_limits<double>::max()}) {
+        expectArctangent(x);
+        expectArctangent(-x);
+    }
+    std::mt19937_64 random(0xA7A);
+    for (int i = 0; i < 20000; ++i) {
+        // Half near the axes' ratios K meets (within 0 to 8), half of any exponent from 2^-30 up.
+        const double x = i % 2 == 0
+                             ? std::ldexp(static_cast<double>(random() >> 11), -53) * 8.0
+                             : std::bit_cast<double>(((993 + random() % (2046 - 993 + 1)) << 52) |
+                                                     (random() & ((uint64_t{1} << 52) - 1)));
+        if (std::fabs(x) < 0x1p-30) continue;
+        expectArctangent(i % 4 < 2 ? x : -x);
     }
 }
 
