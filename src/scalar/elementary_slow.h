@@ -1,11 +1,14 @@
-// The slow path of the elementary functions: sine, cosine and arctangent evaluated in fixed point
-// with 256 bits after the binary point, from integer arithmetic alone, and rounded to the nearest
-// double.
+// The slow path of the elementary functions: sine, cosine, arctangent, arcsine and arccosine
+// evaluated in fixed point with 256 bits after the binary point, from integer arithmetic alone,
+// and rounded to the nearest double.
 //
 // Arctangent: the argument is exact in fixed point up to 1, and 1/|x| within 2^-256 above; two
 // halvings by Newton's reciprocal and square root (each within a few units of 2^-256), the
 // series and the factor 4 keep the sum within 2^-240, and results from 2^-30 up make that
-// 2^-210 relative.
+// 2^-210 relative. Arcsine and arccosine go through the arctangent of y / sqrt(1 - y²) for
+// |y| <= 1/2, and of the half angle, sqrt((1 - |y|)/2), above: a square root, a reciprocal and a
+// subtraction more, a few units of 2^-256 each; their results from 2^-30 up (asin of 2^-30,
+// acos of the double below 1 is 2^-26) keep the relative error below 2^-200.
 //
 // Sine and cosine: the reduction leaves the fraction within 2^-201 (scalar/half_pi_reduction.h), so
 // the reduced argument r = fraction·pi/2 within 2^-200; each product and quotient of the series
@@ -158,19 +161,25 @@ inline double ToDouble(const Fixed& v) {
     return d;
 }
 
-// |x| for 2^-64 <= |x| < 2^64 as a fixed-point value; the bits below 2^-256 are dropped.
+// |x| for a finite |x| < 2^64 as a fixed-point value, within 2^-256 (the bits below are
+// dropped; a subnormal x counts as 0).
 inline Fixed FromDouble(double x) {
     const uint64_t bits = std::bit_cast<uint64_t>(x) & ~(uint64_t{1} << 63);
-    const uint64_t m = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
-    const int32_t shift = static_cast<int32_t>(bits >> 52) - 1075 + 256;  // in [140, 267]
     Fixed r;
+    if ((bits >> 52) == 0) return r;
+    const uint64_t m = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
+    const int32_t shift = static_cast<int32_t>(bits >> 52) - 1075 + 256;  // up to 267
+    if (shift < 0) {
+        if (shift > -64) r.w[0] = m >> -shift;
+        return r;
+    }
     const int32_t word = shift / 64, offset = shift % 64;
     r.w[word] = m << offset;
     if (offset != 0 && word + 1 < 5) r.w[word + 1] = m >> (64 - offset);
     return r;
 }
 
-// 1/d for d in [1, 2^10], by Newton's steps y := y·(2 - d·y) from the double guess: each step
+// 1/d for d in [1/2, 2^10], by Newton's steps y := y·(2 - d·y) from the double guess: each step
 // doubles the correct bits (53, 106, 212, then beyond 256), the truncations add a few units of
 // 2^-256.
 inline Fixed Reciprocal(const Fixed& d) {
@@ -182,7 +191,7 @@ inline Fixed Reciprocal(const Fixed& d) {
     return y;
 }
 
-// sqrt(v) for v in [1, 2]: Newton's steps on 1/sqrt(v), g := g·(3 - v·g²)/2, then v·g.
+// sqrt(v) for v in [2^-60, 2]: Newton's steps on 1/sqrt(v), g := g·(3 - v·g²)/2, then v·g.
 inline Fixed SquareRoot(const Fixed& v) {
     Fixed g = FromDouble(1.0 / std::sqrt(ToDouble(v)));
     Fixed three = One();
@@ -215,6 +224,26 @@ inline Fixed ArctangentToOne(Fixed y) {
     const Fixed a = ArctangentSeries(y);
     const Fixed twice = Add(a, a);
     return Add(twice, twice);
+}
+
+inline Fixed HalfPi() {
+    Fixed halfPi;
+    for (int i = 0; i < 4; ++i)
+        halfPi.w[3 - i] = kPiOverFourBits[i];
+    return Add(halfPi, halfPi);
+}
+
+// asin(y) for 0 <= y <= 1/2: atan(y / sqrt(1 - y²)), the ratio below 0.58.
+inline Fixed ArcsineToHalf(const Fixed& y) {
+    const Fixed cosine = SquareRoot(Subtract(One(), Multiply(y, y)));
+    return ArctangentToOne(Multiply(y, Reciprocal(cosine)));
+}
+
+// 2·asin(sqrt((1 - y)/2)) for 1/2 < y < 1: acos(y), and pi/2 - asin(y); the half-angle
+// argument lies below 1/2.
+inline Fixed ArccosineAboveHalf(const Fixed& y) {
+    const Fixed a = ArcsineToHalf(SquareRoot(DivideBy(Subtract(One(), y), 2)));
+    return Add(a, a);
 }
 
 }  // namespace slow_detail
@@ -284,13 +313,33 @@ inline std::optional<double> SlowArctangent(double x) {
         else if (e <= 256)
             power.w[(256 - e) / 64] = uint64_t{1} << ((256 - e) % 64);
         const Fixed inverse = DivideBy(power, m);
-        Fixed halfPi;
-        for (int i = 0; i < 4; ++i)
-            halfPi.w[3 - i] = kPiOverFourBits[i];
-        halfPi = Add(halfPi, halfPi);
-        value = Subtract(halfPi, ArctangentToOne(inverse));
+        value = Subtract(HalfPi(), ArctangentToOne(inverse));
     }
     return slow_detail::RoundToNearest(value, std::signbit(x));
+}
+
+}  // namespace K
+
+namespace K {
+
+// asin(x) for 2^-30 <= |x| < 1 and acos(x) for |x| < 1, rounded to nearest through the slow
+// path; nothing when the rounding cannot be decided.
+inline std::optional<double> SlowArcsine(double x) {
+    using namespace slow_detail;
+    const Fixed y = FromDouble(x);
+    const Fixed value =
+        std::fabs(x) <= 0.5 ? ArcsineToHalf(y) : Subtract(HalfPi(), ArccosineAboveHalf(y));
+    return RoundToNearest(value, std::signbit(x));
+}
+
+inline std::optional<double> SlowArccosine(double x) {
+    using namespace slow_detail;
+    const Fixed y = FromDouble(x);
+    // acos(-y) = pi - acos(y).
+    Fixed value =
+        std::fabs(x) <= 0.5 ? Subtract(HalfPi(), ArcsineToHalf(y)) : ArccosineAboveHalf(y);
+    if (std::signbit(x)) value = Subtract(Add(HalfPi(), HalfPi()), value);
+    return RoundToNearest(value, false);
 }
 
 }  // namespace K

@@ -1,4 +1,4 @@
-// The slow paths of sine, cosine and arctangent against MPFR rounding to nearest at 53 bits.
+// The slow paths against MPFR rounding to nearest at 53 bits.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -111,6 +111,48 @@ TEST(SlowArctangent, HardAndRandomArgumentsAreCorrectlyRounded) {
                                                      (random() & ((uint64_t{1} << 52) - 1)));
         if (std::fabs(x) < 0x1p-30) continue;
         expectArctangent(i % 4 < 2 ? x : -x);
+    }
+}
+
+double mpfrInverseSine(double x, bool cosine) {
+    mpfr_t a;
+    mpfr_init2(a, 53);
+    mpfr_set_d(a, x, MPFR_RNDN);
+    if (cosine)
+        mpfr_acos(a, a, MPFR_RNDN);
+    else
+        mpfr_asin(a, a, MPFR_RNDN);
+    const double result = mpfr_get_d(a, MPFR_RNDN);
+    mpfr_clear(a);
+    return result;
+}
+
+void expectInverseSines(double x) {
+    for (bool cosine : {false, true}) {
+        if (!cosine && std::fabs(x) < 0x1p-30) continue;
+        const auto k = cosine ? K::SlowArccosine(x) : K::SlowArcsine(x);
+        ASSERT_TRUE(k.has_value()) << std::hexfloat << x << (cosine ? " acos" : " asin");
+        EXPECT_EQ(std::bit_cast<uint64_t>(*k), std::bit_cast<uint64_t>(mpfrInverseSine(x, cosine)))
+            << std::hexfloat << x << (cosine ? " acos " : " asin ") << *k;
+    }
+}
+
+TEST(SlowArcsineAndArccosine, HardAndRandomArgumentsAreCorrectlyRounded) {
+    for (double x :
+         {0.0, 0x1p-1074, 0x1p-200, 0x1p-60, 0x1p-30, 0.25, 0.5, std::nextafter(0.5, 0.0),
+          std::nextafter(0.5, 1.0), 0.75, 0.9999, std::nextafter(1.0, 0.0)}) {
+        expectInverseSines(x);
+        expectInverseSines(-x);
+    }
+    std::mt19937_64 random(0xA51);
+    for (int i = 0; i < 20000; ++i) {
+        // Half uniform in (-1, 1), half of any exponent from 2^-40 to 1/2.
+        const double x = i % 2 == 0
+                             ? std::ldexp(static_cast<double>(random() >> 11), -52) - 1.0
+                             : std::bit_cast<double>(((983 + random() % (1022 - 983)) << 52) |
+                                                     (random() & ((uint64_t{1} << 52) - 1)));
+        if (std::fabs(x) >= 1.0) continue;
+        expectInverseSines(i % 4 < 2 ? x : -x);
     }
 }
 
