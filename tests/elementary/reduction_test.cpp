@@ -11,6 +11,7 @@
 #include <gmp.h>
 #include <mpfr.h>
 
+#include "arguments.h"
 #include "scalar/half_pi_reduction.h"
 
 namespace {
@@ -65,12 +66,8 @@ TEST(HalfPiReduction, HardArgumentsMatchMpfr) {
                                  4.0,
                                  355.0,
                                  102943.0 / 32.0};
-    for (double multiple = 1; multiple < 1e6; multiple *= 3.7) {
-        const double near = std::nearbyint(multiple) * (pi / 2);
+    for (double near : ktest::NearHalfPiMultiples(1e6, 3.7))
         cases.push_back(near);
-        cases.push_back(std::nextafter(near, 0.0));
-        cases.push_back(std::nextafter(near, 1e300));
-    }
     for (double x : cases) {
         expectReduction(x);
         expectReduction(-x);
@@ -80,9 +77,7 @@ TEST(HalfPiReduction, HardArgumentsMatchMpfr) {
 TEST(HalfPiReduction, RandomArgumentsOfEveryExponentMatchMpfr) {
     std::mt19937_64 random(0x2F1A);
     for (int i = 0; i < 4000; ++i) {
-        const uint64_t exponent = 1022 + random() % (2046 - 1022 + 1);
-        const uint64_t bits = (exponent << 52) | (random() & ((uint64_t{1} << 52) - 1));
-        const double x = std::bit_cast<double>(bits);
+        const double x = ktest::RandomOfExponent(random, 1022, 2046);
         if (std::fabs(x) <= 0.7853981633974483) continue;
         expectReduction(x);
     }

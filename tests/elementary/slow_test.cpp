@@ -9,22 +9,21 @@
 
 #include <mpfr.h>
 
+#include "arguments.h"
 #include "scalar/elementary_slow.h"
 
 namespace {
 
-double mpfrSineOrCosine(double x, bool cosine) {
-    mpfr_t a, r;
+using MpfrFunction = int (*)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t);
+
+// f(x) as MPFR rounds it to nearest at 53 bits.
+double mpfrRounded(MpfrFunction f, double x) {
+    mpfr_t a;
     mpfr_init2(a, 53);
-    mpfr_init2(r, 53);
     mpfr_set_d(a, x, MPFR_RNDN);
-    if (cosine)
-        mpfr_cos(r, a, MPFR_RNDN);
-    else
-        mpfr_sin(r, a, MPFR_RNDN);
-    const double result = mpfr_get_d(r, MPFR_RNDN);
+    f(a, a, MPFR_RNDN);
+    const double result = mpfr_get_d(a, MPFR_RNDN);
     mpfr_clear(a);
-    mpfr_clear(r);
     return result;
 }
 
@@ -32,7 +31,8 @@ void expectBoth(double x) {
     for (bool cosine : {false, true}) {
         const auto k = K::SlowSineOrCosine(x, cosine);
         ASSERT_TRUE(k.has_value()) << std::hexfloat << x << (cosine ? " cos" : " sin");
-        EXPECT_EQ(std::bit_cast<uint64_t>(*k), std::bit_cast<uint64_t>(mpfrSineOrCosine(x, cosine)))
+        EXPECT_EQ(std::bit_cast<uint64_t>(*k),
+                  std::bit_cast<uint64_t>(mpfrRounded(cosine ? mpfr_cos : mpfr_sin, x)))
             << std::hexfloat << x << (cosine ? " cos " : " sin ") << *k;
     }
 }
@@ -54,11 +54,8 @@ TEST(SlowSineAndCosine, HardArgumentsAreCorrectlyRounded) {
                                  2.0,
                                  3.0,
                                  355.0};
-    for (double multiple = 1; multiple < 1e15; multiple *= 2.9) {
-        const double near = std::nearbyint(multiple) * (pi / 2);
+    for (double near : ktest::NearHalfPiMultiples(1e15, 2.9))
         cases.push_back(near);
-        cases.push_back(std::nextafter(near, 0.0));
-    }
     for (double x : cases) {
         expectBoth(x);
         expectBoth(-x);
@@ -71,27 +68,16 @@ TEST(SlowSineAndCosine, RandomArgumentsAreCorrectlyRounded) {
         // Half within a few turns, half of any exponent from 2^-30 up.
         const double x = i % 2 == 0
                              ? std::ldexp(static_cast<double>(random() >> 11), -53) * 40.0 - 20.0
-                             : std::bit_cast<double>(((993 + random() % (2046 - 993 + 1)) << 52) |
-                                                     (random() & ((uint64_t{1} << 52) - 1)));
+                             : ktest::RandomOfExponent(random, 993, 2046);
         if (std::fabs(x) < 0x1p-30) continue;
         expectBoth(x);
     }
 }
 
-double mpfrArctangent(double x) {
-    mpfr_t a;
-    mpfr_init2(a, 53);
-    mpfr_set_d(a, x, MPFR_RNDN);
-    mpfr_atan(a, a, MPFR_RNDN);
-    const double result = mpfr_get_d(a, MPFR_RNDN);
-    mpfr_clear(a);
-    return result;
-}
-
 void expectArctangent(double x) {
     const auto k = K::SlowArctangent(x);
     ASSERT_TRUE(k.has_value()) << std::hexfloat << x;
-    EXPECT_EQ(std::bit_cast<uint64_t>(*k), std::bit_cast<uint64_t>(mpfrArctangent(x)))
+    EXPECT_EQ(std::bit_cast<uint64_t>(*k), std::bit_cast<uint64_t>(mpfrRounded(mpfr_atan, x)))
         << std::hexfloat << x << " atan " << *k;
 }
 
@@ -105,26 +91,11 @@ TEST(SlowArctangent, HardAndRandomArgumentsAreCorrectlyRounded) {
     std::mt19937_64 random(0xA7A);
     for (int i = 0; i < 20000; ++i) {
         // Half near the axes' ratios K meets (within 0 to 8), half of any exponent from 2^-30 up.
-        const double x = i % 2 == 0
-                             ? std::ldexp(static_cast<double>(random() >> 11), -53) * 8.0
-                             : std::bit_cast<double>(((993 + random() % (2046 - 993 + 1)) << 52) |
-                                                     (random() & ((uint64_t{1} << 52) - 1)));
+        const double x = i % 2 == 0 ? std::ldexp(static_cast<double>(random() >> 11), -53) * 8.0
+                                    : ktest::RandomOfExponent(random, 993, 2046);
         if (std::fabs(x) < 0x1p-30) continue;
         expectArctangent(i % 4 < 2 ? x : -x);
     }
-}
-
-double mpfrInverseSine(double x, bool cosine) {
-    mpfr_t a;
-    mpfr_init2(a, 53);
-    mpfr_set_d(a, x, MPFR_RNDN);
-    if (cosine)
-        mpfr_acos(a, a, MPFR_RNDN);
-    else
-        mpfr_asin(a, a, MPFR_RNDN);
-    const double result = mpfr_get_d(a, MPFR_RNDN);
-    mpfr_clear(a);
-    return result;
 }
 
 void expectInverseSines(double x) {
@@ -132,7 +103,8 @@ void expectInverseSines(double x) {
         if (!cosine && std::fabs(x) < 0x1p-30) continue;
         const auto k = cosine ? K::SlowArccosine(x) : K::SlowArcsine(x);
         ASSERT_TRUE(k.has_value()) << std::hexfloat << x << (cosine ? " acos" : " asin");
-        EXPECT_EQ(std::bit_cast<uint64_t>(*k), std::bit_cast<uint64_t>(mpfrInverseSine(x, cosine)))
+        EXPECT_EQ(std::bit_cast<uint64_t>(*k),
+                  std::bit_cast<uint64_t>(mpfrRounded(cosine ? mpfr_acos : mpfr_asin, x)))
             << std::hexfloat << x << (cosine ? " acos " : " asin ") << *k;
     }
 }
@@ -147,10 +119,8 @@ TEST(SlowArcsineAndArccosine, HardAndRandomArgumentsAreCorrectlyRounded) {
     std::mt19937_64 random(0xA51);
     for (int i = 0; i < 20000; ++i) {
         // Half uniform in (-1, 1), half of any exponent from 2^-40 to 1/2.
-        const double x = i % 2 == 0
-                             ? std::ldexp(static_cast<double>(random() >> 11), -52) - 1.0
-                             : std::bit_cast<double>(((983 + random() % (1022 - 983)) << 52) |
-                                                     (random() & ((uint64_t{1} << 52) - 1)));
+        const double x = i % 2 == 0 ? std::ldexp(static_cast<double>(random() >> 11), -52) - 1.0
+                                    : ktest::RandomOfExponent(random, 983, 1021);
         if (std::fabs(x) >= 1.0) continue;
         expectInverseSines(i % 4 < 2 ? x : -x);
     }
