@@ -1,6 +1,6 @@
-// The slow path of the elementary functions: sine, cosine, arctangent, arcsine and arccosine
-// evaluated in fixed point with 256 bits after the binary point, from integer arithmetic alone,
-// and rounded to the nearest double.
+// The slow path of the elementary functions: sine, cosine, tangent, arctangent, arcsine and
+// arccosine evaluated in fixed point with 256 bits after the binary point, from integer
+// arithmetic alone, and rounded to the nearest double.
 //
 // Arctangent: the argument is exact in fixed point up to 1, and 1/|x| within 2^-256 above; two
 // halvings by Newton's reciprocal and square root (each within a few units of 2^-256), the
@@ -20,6 +20,7 @@
 // decide instead of guessing; a wider slow path is then the next step.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -116,13 +117,21 @@ inline Fixed AlternatingSeries(const Fixed& first, const Fixed& r2, uint64_t sta
     return Subtract(positive, negative);  // every partial sum of these series lies below the first
 }
 
-// The nearest double to a magnitude known within 2^-199 (2^57 units of the last word), or
-// nothing when the error bound straddles a midpoint between two doubles.
-inline std::optional<double> RoundToNearest(const Fixed& v, bool negative) {
-    constexpr int32_t kErrorBits = 57;
-    int32_t top = -1;  // the position of the leading bit, from the bottom
-    for (int i = 4; i >= 0 && top < 0; --i)
-        if (v.w[i] != 0) top = 64 * i + 63 - std::countl_zero(v.w[i]);
+// The nearest double to a magnitude known within 2^kErrorBits units of 2^-256 (2^-199 unless
+// said otherwise), or nothing when the error bound reaches a midpoint between two doubles.
+// The position of the leading bit from the bottom, -1 for zero.
+inline int32_t LeadingBit(const Fixed& v) {
+    for (int i = 4; i >= 0; --i)
+        if (v.w[i] != 0) return 64 * i + 63 - std::countl_zero(v.w[i]);
+    return -1;
+}
+
+// The error bound of the results, 2^-199, as the position of its bit.
+inline constexpr int32_t kAbsoluteErrorBits = 57;
+
+inline std::optional<double> RoundToNearest(const Fixed& v, bool negative,
+                                            int32_t kErrorBits = kAbsoluteErrorBits) {
+    const int32_t top = LeadingBit(v);
     if (top < kErrorBits + 53) return std::nullopt;          // too small to round from these bits
     const int32_t unit = top - 52;                           // the weight of the last bit kept
     const auto bitsFrom = [&](int32_t low, int32_t count) {  // count <= 64 bits from `low` up
@@ -179,7 +188,7 @@ inline Fixed FromDouble(double x) {
     return r;
 }
 
-// 1/d for d in [1/2, 2^10], by Newton's steps y := y·(2 - d·y) from the double guess: each step
+// 1/d for d in [2^-62, 2^10], by Newton's steps y := y·(2 - d·y) from the double guess: each step
 // doubles the correct bits (53, 106, 212, then beyond 256), the truncations add a few units of
 // 2^-256.
 inline Fixed Reciprocal(const Fixed& d) {
@@ -246,36 +255,36 @@ inline Fixed ArccosineAboveHalf(const Fixed& y) {
     return Add(a, a);
 }
 
+// |x| = q·pi/2 + r with |r| <= pi/4: r's magnitude, q mod 4 and r's sign.
+struct QuarterTurn {
+    Fixed r;
+    uint32_t quadrant;
+    bool rNegative;
+};
+
+inline QuarterTurn ReduceToQuarterTurn(double magnitude) {
+    if (magnitude <= 0.7853981633974483) return {FromDouble(magnitude), 0, false};
+    const HalfPiReduction reduced = ReduceByHalfPi(magnitude);
+    Fixed fraction, piOverFour;
+    for (int i = 0; i < 4; ++i) {
+        fraction.w[3 - i] = reduced.fraction[i];
+        piOverFour.w[3 - i] = kPiOverFourBits[i];
+    }
+    const Fixed quarter = Multiply(fraction, piOverFour);
+    return {Add(quarter, quarter), reduced.quadrant, reduced.fractionNegative};  // times pi/2
+}
+
 }  // namespace slow_detail
 
 // sin(x) or cos(x) rounded to nearest, through the slow path for every finite x with
 // |x| >= 2^-30; nothing when the rounding cannot be decided from 2^-199 (never seen).
 inline std::optional<double> SlowSineOrCosine(double x, bool cosine) {
     using namespace slow_detail;
-    const double magnitude = std::fabs(x);
-    Fixed r;
-    uint32_t quadrant = 0;
-    bool rNegative = false;
-    if (magnitude <= 0.7853981633974483) {
-        r = FromDouble(magnitude);
-    } else {
-        const HalfPiReduction reduced = ReduceByHalfPi(magnitude);
-        Fixed fraction, piOverFour;
-        for (int i = 0; i < 4; ++i) {
-            fraction.w[3 - i] = reduced.fraction[i];
-            piOverFour.w[3 - i] = kPiOverFourBits[i];
-        }
-        r = Multiply(fraction, piOverFour);
-        r = Add(r, r);  // times pi/2
-        quadrant = reduced.quadrant;
-        rNegative = reduced.fractionNegative;
-    }
+    const auto [r, quadrant, rNegative] = ReduceToQuarterTurn(std::fabs(x));
     const Fixed r2 = Multiply(r, r);
-    Fixed one;
-    one.w[4] = 1;
     // sin(q·pi/2 + r) and cos(q·pi/2 + r) by the quadrant; sine is odd in r, cosine even.
     const bool useCosine = ((quadrant & 1u) != 0) != cosine;
-    const Fixed value = useCosine ? AlternatingSeries(one, r2, 0) : AlternatingSeries(r, r2, 1);
+    const Fixed value = useCosine ? AlternatingSeries(One(), r2, 0) : AlternatingSeries(r, r2, 1);
     bool negative;
     if (cosine) {
         negative = quadrant == 1 || quadrant == 2;
@@ -340,6 +349,29 @@ inline std::optional<double> SlowArccosine(double x) {
         std::fabs(x) <= 0.5 ? Subtract(HalfPi(), ArcsineToHalf(y)) : ArccosineAboveHalf(y);
     if (std::signbit(x)) value = Subtract(Add(HalfPi(), HalfPi()), value);
     return RoundToNearest(value, false);
+}
+
+}  // namespace K
+
+namespace K {
+
+// tan(x) rounded to nearest through the slow path, for 2^-30 <= |x| < infinity; nothing when the
+// rounding cannot be decided. tan(q·pi/2 + r) is tan(r) for an even q and -cos(r)/sin(r) for an
+// odd one: with sin(r) as small as 2^-62 the quotient keeps 2^-135 relative, not an absolute
+// bound, so its rounding takes its error from its size.
+inline std::optional<double> SlowTangent(double x) {
+    using namespace slow_detail;
+    const auto [r, quadrant, rNegative] = ReduceToQuarterTurn(std::fabs(x));
+    const Fixed r2 = Multiply(r, r);
+    const Fixed sine = AlternatingSeries(r, r2, 1), cosine = AlternatingSeries(One(), r2, 0);
+    const bool odd = (quadrant & 1u) != 0;
+    const Fixed value =
+        odd ? Multiply(cosine, Reciprocal(sine)) : Multiply(sine, Reciprocal(cosine));
+    const bool negative = (odd != rNegative) != std::signbit(x);
+    // Within 2^-196 for tan(r); for the cotangent, 2^-130 of its size when that is more.
+    int32_t errorBits = kAbsoluteErrorBits + 3;
+    if (odd) errorBits = std::max(errorBits, LeadingBit(value) - 130);
+    return RoundToNearest(value, negative, errorBits);
 }
 
 }  // namespace K

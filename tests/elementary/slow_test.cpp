@@ -126,4 +126,39 @@ TEST(SlowArcsineAndArccosine, HardAndRandomArgumentsAreCorrectlyRounded) {
     }
 }
 
+void expectTangent(double x) {
+    const auto k = K::SlowTangent(x);
+    ASSERT_TRUE(k.has_value()) << std::hexfloat << x;
+    EXPECT_EQ(std::bit_cast<uint64_t>(*k), std::bit_cast<uint64_t>(mpfrRounded(mpfr_tan, x)))
+        << std::hexfloat << x << " tan " << *k;
+}
+
+// Near odd multiples of pi/2 the tangent is huge and goes through the cotangent of a tiny r;
+// near even ones it is tiny.
+TEST(SlowTangent, HardAndRandomArgumentsAreCorrectlyRounded) {
+    std::vector<double> cases = {std::ldexp(6381956970095103.0, 797),
+                                 0x1p-30,
+                                 0.5,
+                                 1.0,
+                                 0.7853981633974483,
+                                 0.7853981633974484,
+                                 1e22,
+                                 0x1p1023,
+                                 std::numeric_limits<double>::max()};
+    for (double near : ktest::NearHalfPiMultiples(1e15, 2.9))
+        cases.push_back(near);
+    for (double x : cases) {
+        expectTangent(x);
+        expectTangent(-x);
+    }
+    std::mt19937_64 random(0x7A4);
+    for (int i = 0; i < 20000; ++i) {
+        const double x = i % 2 == 0
+                             ? std::ldexp(static_cast<double>(random() >> 11), -53) * 40.0 - 20.0
+                             : ktest::RandomOfExponent(random, 993, 2046);
+        if (std::fabs(x) < 0x1p-30) continue;
+        expectTangent(x);
+    }
+}
+
 }  // namespace
