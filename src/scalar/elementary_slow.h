@@ -24,14 +24,14 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 
 #include "scalar/half_pi_reduction.h"
+#include "scalar/wide_words.h"
 
 namespace K {
 namespace slow_detail {
-
-__extension__ typedef unsigned __int128 Wide;
 
 // A magnitude below 2^64: word 4 the integer part, words 3 to 0 the 256 bits after the binary
 // point, most significant first.
@@ -43,7 +43,7 @@ inline Fixed Add(const Fixed& a, const Fixed& b) {
     Fixed r;
     uint64_t carry = 0;
     for (int i = 0; i < 5; ++i) {
-        const Wide s = Wide{a.w[i]} + b.w[i] + carry;
+        const UInt128 s = UInt128{a.w[i]} + b.w[i] + carry;
         r.w[i] = static_cast<uint64_t>(s);
         carry = static_cast<uint64_t>(s >> 64);
     }
@@ -62,12 +62,6 @@ inline Fixed Subtract(const Fixed& a, const Fixed& b) {
     return r;
 }
 
-inline bool Less(const Fixed& a, const Fixed& b) {
-    for (int i = 4; i >= 0; --i)
-        if (a.w[i] != b.w[i]) return a.w[i] < b.w[i];
-    return false;
-}
-
 inline bool IsZero(const Fixed& a) {
     return (a.w[0] | a.w[1] | a.w[2] | a.w[3] | a.w[4]) == 0;
 }
@@ -78,7 +72,7 @@ inline Fixed Multiply(const Fixed& a, const Fixed& b) {
     for (int i = 0; i < 5; ++i) {
         uint64_t carry = 0;
         for (int j = 0; j < 5; ++j) {
-            const Wide t = Wide{a.w[i]} * b.w[j] + p[i + j] + carry;
+            const UInt128 t = UInt128{a.w[i]} * b.w[j] + p[i + j] + carry;
             p[i + j] = static_cast<uint64_t>(t);
             carry = static_cast<uint64_t>(t >> 64);
         }
@@ -93,9 +87,9 @@ inline Fixed Multiply(const Fixed& a, const Fixed& b) {
 // a / d truncated, for a small divisor.
 inline Fixed DivideBy(const Fixed& a, uint64_t d) {
     Fixed r;
-    Wide remainder = 0;
+    UInt128 remainder = 0;
     for (int i = 4; i >= 0; --i) {
-        const Wide current = (remainder << 64) | a.w[i];
+        const UInt128 current = (remainder << 64) | a.w[i];
         r.w[i] = static_cast<uint64_t>(current / d);
         remainder = current % d;
     }
@@ -117,8 +111,6 @@ inline Fixed AlternatingSeries(const Fixed& first, const Fixed& r2, uint64_t sta
     return Subtract(positive, negative);  // every partial sum of these series lies below the first
 }
 
-// The nearest double to a magnitude known within 2^kErrorBits units of 2^-256 (2^-199 unless
-// said otherwise), or nothing when the error bound reaches a midpoint between two doubles.
 // The position of the leading bit from the bottom, -1 for zero.
 inline int32_t LeadingBit(const Fixed& v) {
     for (int i = 4; i >= 0; --i)
@@ -129,25 +121,20 @@ inline int32_t LeadingBit(const Fixed& v) {
 // The error bound of the results, 2^-199, as the position of its bit.
 inline constexpr int32_t kAbsoluteErrorBits = 57;
 
+// The nearest double to a magnitude known within 2^errorBits units of 2^-256, or nothing when
+// the error bound reaches a midpoint between two doubles.
 inline std::optional<double> RoundToNearest(const Fixed& v, bool negative,
-                                            int32_t kErrorBits = kAbsoluteErrorBits) {
+                                            int32_t errorBits = kAbsoluteErrorBits) {
     const int32_t top = LeadingBit(v);
-    if (top < kErrorBits + 53) return std::nullopt;          // too small to round from these bits
-    const int32_t unit = top - 52;                           // the weight of the last bit kept
-    const auto bitsFrom = [&](int32_t low, int32_t count) {  // count <= 64 bits from `low` up
-        uint64_t word = v.w[low / 64] >> (low % 64);
-        if (low % 64 != 0 && low / 64 + 1 < 5) word |= v.w[low / 64 + 1] << (64 - low % 64);
-        return count == 64 ? word : word & ((uint64_t{1} << count) - 1);
-    };
-    uint64_t significand = bitsFrom(unit, 53);
-    // The bits below the kept ones against one half of the last bit, to within the error: the
-    // top 64 of them decide unless they lie within the error's reach of the midpoint.
-    const int32_t below = unit;  // how many bits lie below
-    const uint64_t rest =
-        below >= 64 ? bitsFrom(unit - 64, 64) : bitsFrom(0, below) << (64 - below);
+    if (top < errorBits + 53) return std::nullopt;  // too small to round from these bits
+    const int32_t unit = top - 52;                  // the weight of the last bit kept
+    uint64_t significand = WindowOf(v.w, 5, unit) & ((uint64_t{1} << 53) - 1);
+    // The 64 bits below the kept ones against one half of the last bit: they decide unless they
+    // lie within the error's reach of the midpoint. The error in their units is 2^errorShift,
+    // plus one for the bits below them.
+    const uint64_t rest = WindowOf(v.w, 5, unit - 64);
     const uint64_t half = uint64_t{1} << 63;
-    // The error in units of `rest` is 2^errorShift, plus one for the bits below `rest`.
-    const int32_t errorShift = 64 + kErrorBits - below;
+    const int32_t errorShift = 64 + errorBits - unit;
     if (errorShift >= 63) return std::nullopt;
     const uint64_t error = errorShift <= 0 ? 2 : (uint64_t{1} << errorShift) + 1;
     if ((rest > half ? rest - half : half - rest) < error) return std::nullopt;
@@ -173,11 +160,10 @@ inline double ToDouble(const Fixed& v) {
 // |x| for a finite |x| < 2^64 as a fixed-point value, within 2^-256 (the bits below are
 // dropped; a subnormal x counts as 0).
 inline Fixed FromDouble(double x) {
-    const uint64_t bits = std::bit_cast<uint64_t>(x) & ~(uint64_t{1} << 63);
     Fixed r;
-    if ((bits >> 52) == 0) return r;
-    const uint64_t m = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
-    const int32_t shift = static_cast<int32_t>(bits >> 52) - 1075 + 256;  // up to 267
+    if (std::fabs(x) < std::numeric_limits<double>::min()) return r;
+    const auto [m, e] = PartsOf(x);
+    const int32_t shift = e + 256;  // up to 267
     if (shift < 0) {
         if (shift > -64) r.w[0] = m >> -shift;
         return r;
@@ -235,11 +221,15 @@ inline Fixed ArctangentToOne(Fixed y) {
     return Add(twice, twice);
 }
 
-inline Fixed HalfPi() {
-    Fixed halfPi;
+inline Fixed PiOverFour() {
+    Fixed quarter;
     for (int i = 0; i < 4; ++i)
-        halfPi.w[3 - i] = kPiOverFourBits[i];
-    return Add(halfPi, halfPi);
+        quarter.w[3 - i] = kPiOverFourBits[i];
+    return quarter;
+}
+
+inline Fixed HalfPi() {
+    return Add(PiOverFour(), PiOverFour());
 }
 
 // asin(y) for 0 <= y <= 1/2: atan(y / sqrt(1 - y²)), the ratio below 0.58.
@@ -265,12 +255,10 @@ struct QuarterTurn {
 inline QuarterTurn ReduceToQuarterTurn(double magnitude) {
     if (magnitude <= 0.7853981633974483) return {FromDouble(magnitude), 0, false};
     const HalfPiReduction reduced = ReduceByHalfPi(magnitude);
-    Fixed fraction, piOverFour;
-    for (int i = 0; i < 4; ++i) {
+    Fixed fraction;
+    for (int i = 0; i < 4; ++i)
         fraction.w[3 - i] = reduced.fraction[i];
-        piOverFour.w[3 - i] = kPiOverFourBits[i];
-    }
-    const Fixed quarter = Multiply(fraction, piOverFour);
+    const Fixed quarter = Multiply(fraction, PiOverFour());
     return {Add(quarter, quarter), reduced.quadrant, reduced.fractionNegative};  // times pi/2
 }
 
@@ -297,10 +285,6 @@ inline std::optional<double> SlowSineOrCosine(double x, bool cosine) {
     return RoundToNearest(value, negative);
 }
 
-}  // namespace K
-
-namespace K {
-
 // atan(x) rounded to nearest, through the slow path for every x with 2^-30 <= |x| < infinity;
 // nothing when the rounding cannot be decided. Above 1, atan(x) = pi/2 - atan(1/x).
 inline std::optional<double> SlowArctangent(double x) {
@@ -311,9 +295,7 @@ inline std::optional<double> SlowArctangent(double x) {
         value = ArctangentToOne(FromDouble(magnitude));
     } else {
         // 1/|x| = 2^-e / m, from the significand m and the exponent e of |x| = m·2^e.
-        const uint64_t bits = std::bit_cast<uint64_t>(magnitude);
-        const uint64_t m = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
-        const int32_t e = static_cast<int32_t>(bits >> 52) - 1075;
+        const auto [m, e] = PartsOf(magnitude);
         // 2^-e: in the integer word for e <= 0 (|x| > 1 makes e >= -52), a bit of the fraction
         // up to e = 256, and 0 beyond, where 1/|x| < 2^-308 is below the last bit kept.
         Fixed power;
@@ -326,10 +308,6 @@ inline std::optional<double> SlowArctangent(double x) {
     }
     return slow_detail::RoundToNearest(value, std::signbit(x));
 }
-
-}  // namespace K
-
-namespace K {
 
 // asin(x) for 2^-30 <= |x| < 1 and acos(x) for |x| < 1, rounded to nearest through the slow
 // path; nothing when the rounding cannot be decided.
@@ -350,10 +328,6 @@ inline std::optional<double> SlowArccosine(double x) {
     if (std::signbit(x)) value = Subtract(Add(HalfPi(), HalfPi()), value);
     return RoundToNearest(value, false);
 }
-
-}  // namespace K
-
-namespace K {
 
 // tan(x) rounded to nearest through the slow path, for 2^-30 <= |x| < infinity; nothing when the
 // rounding cannot be decided. tan(q·pi/2 + r) is tan(r) for an even q and -cos(r)/sin(r) for an

@@ -10,11 +10,10 @@
 // cancellation, beyond what the hardest cases of correct rounding need.
 #pragma once
 
-#include <bit>
 #include <cstdint>
-#include <cstring>
 
 #include "scalar/elementary_tables.h"
+#include "scalar/wide_words.h"
 
 namespace K {
 
@@ -28,9 +27,6 @@ struct HalfPiReduction {
 };
 
 namespace half_pi_detail {
-
-// 64 x 64 -> 128-bit products (GCC and Clang on 64-bit targets).
-__extension__ typedef unsigned __int128 Wide;
 
 // The 64 bits of 2/pi from bit `first` after the binary point on (bits past the table read 0).
 inline uint64_t TwoOverPiWord(int32_t first) {
@@ -48,49 +44,28 @@ inline uint64_t TwoOverPiWord(int32_t first) {
 // For a finite x with |x| > pi/4 (smaller arguments need no reduction; infinities and NaN have
 // none).
 inline HalfPiReduction ReduceByHalfPi(double x) {
-    using half_pi_detail::Wide;
-    const uint64_t bits = std::bit_cast<uint64_t>(x) & ~(uint64_t{1} << 63);
-    const int32_t biased = static_cast<int32_t>(bits >> 52);
-    const uint64_t m = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
-    const int32_t e = biased - 1075;  // |x| = m·2^e; |x| > pi/4 makes e >= -53
+    const auto [m, e] = PartsOf(x);  // |x| > pi/4 makes e >= -53
     const int32_t first = e - 1 > 1 ? e - 1 : 1;
 
     // product = m·window, 320 bits, least significant word first.
     uint64_t product[5] = {};
     uint64_t carry = 0;
     for (int i = 3; i >= 0; --i) {
-        const Wide p = Wide{m} * half_pi_detail::TwoOverPiWord(first + 64 * i) + carry;
+        const UInt128 p = UInt128{m} * half_pi_detail::TwoOverPiWord(first + 64 * i) + carry;
         product[3 - i] = static_cast<uint64_t>(p);
         carry = static_cast<uint64_t>(p >> 64);
     }
     product[4] = carry;
 
     // x·2/pi = product·2^(e - first - 255): the binary point lies `point` bits up from the bottom,
-    // 256 when e >= 2, up to 309 for the smallest e, -53.
+    // 256 when e >= 2, up to 309 for the smallest e, -53. The two bits above it give the
+    // quadrant, the 256 below it the fraction (ending in zeros when the point lies below bit
+    // 256; the bits under a higher point are beyond the window's accuracy).
     const int32_t point = first + 255 - e;
-    // The two bits above the point, and the 256 bits below it (shifted up when the point lies
-    // below bit 256; the bottom bits shifted out are beyond the window's accuracy).
-    const auto bitAt = [&](int32_t position) -> uint64_t {
-        if (position < 0 || position >= 320) return 0;
-        return (product[position / 64] >> (position % 64)) & 1u;
-    };
-    const auto wordBelow = [&](int32_t top) -> uint64_t {  // bits top-1 .. top-64
-        uint64_t word = 0;
-        const int32_t low = top - 64;
-        if (low >= 0) {
-            const int32_t index = low / 64, shift = low % 64;
-            word = product[index] >> shift;
-            if (shift != 0 && index + 1 < 5) word |= product[index + 1] << (64 - shift);
-            return word;
-        }
-        // The window ends inside this word: the missing low bits are zero.
-        const int32_t missing = -low;
-        return top > 0 ? (product[0] << missing) : 0;
-    };
     HalfPiReduction r{};
-    r.quadrant = static_cast<uint32_t>(bitAt(point) | (bitAt(point + 1) << 1));
+    r.quadrant = static_cast<uint32_t>(WindowOf(product, 5, point) & 3u);
     for (int i = 0; i < 4; ++i)
-        r.fraction[i] = wordBelow(point - 64 * i);
+        r.fraction[i] = WindowOf(product, 5, point - 64 * (i + 1));
     // Round k to nearest: a fraction of one half or more counts one quarter turn more and leaves
     // 1 - f, negative.
     if ((r.fraction[0] >> 63) != 0) {
