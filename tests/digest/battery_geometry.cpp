@@ -1,5 +1,4 @@
 // Segment clipping, distances, planes and rays, screen angles, point in polygon, convex hulls.
-#include <limits>
 
 #include "sink.h"
 

@@ -1,6 +1,4 @@
 // 3x3 and 4x4 matrices, their classes, decomposition, Euler angles and quaternions.
-#include <cmath>
-#include <limits>
 
 #include "sink.h"
 

@@ -1,6 +1,5 @@
 // Points, vectors and rectangles through matrices, one at a time and in arrays long enough for
 // the wide forms and their tails; screen projection.
-#include <limits>
 
 #include "sink.h"
 

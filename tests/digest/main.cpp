@@ -3,14 +3,14 @@
 // library's elementary functions; with --check DIR it compares against them: an exact family must
 // match bit for bit, an elementary one is reported with how many results differ and by how many
 // units in the last place.
-#include <bit>
 #include <cinttypes>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "WTest.h"
 #include "sha256.h"
