@@ -62,12 +62,14 @@ def rows(quick):
         q = points3 @ m4[:3] + m4[3]
         return q[:, :3] / q[:, 3:]
 
+    # Mapped again and again in place by a rotation, the points keep their size.
     scratch = points2.copy()
+    turn = kgeom.rotate3(kgeom.identity3(), 30)
     yield (f"map {n:,} points, 3x3 affine", lambda: kgeom.transform_points(m3, points2),
            "NumPy p @ A + t", lambda: points2 @ a2 + t2, repeat)
-    yield (f"map {n:,} points in place, 3x3", lambda: kgeom.transform_points(m3, scratch,
+    yield (f"map {n:,} points in place, 3x3", lambda: kgeom.transform_points(turn, scratch,
                                                                             inplace=True),
-           "NumPy p @ A + t", lambda: points2 @ a2 + t2, repeat)
+           "NumPy p @= A", lambda: np.matmul(scratch, turn[:2, :2], out=scratch), repeat)
     yield (f"map {n:,} points, 4x4 with divide", lambda: kgeom.transform_points(m4, points3),
            "NumPy (p @ M + t), divide", numpy_4x4, repeat)
 
