@@ -33,6 +33,7 @@ typedef struct K_MessageTableEntry {
     uint64_t cache[3];
 } K_MessageTableEntry;
 
+// The table itself: the module's name, the number of entries and the entries.
 typedef struct K_MessageTable {
     const char* module;            // "K"
     uint64_t count;                // 42 messages plus the closing entry
@@ -74,6 +75,8 @@ K_API int32_t Kp_ReportErr(uint16_t site, int32_t code, int16_t context);
 #define K_ServiceFastCharMath 0x4u  // the 8-bit multiply and divide tables
 #define K_ServiceGaussian 0x8u      // not available: always reported
 
+// The globals block: the born marks, the services started, the tables they built and how many
+// prepare calls hold each table.
 typedef struct K_Globals {
     uint32_t bornMark1;
     uint32_t services;  // the services started by the last K_Birth

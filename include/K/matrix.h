@@ -66,6 +66,7 @@ typedef struct K_Matrix3 {
                 m[r][c] = rows[r][c];
         }
     }
+    // Copied as plain values.
     K_Matrix3(const K_Matrix3&) = default;
     K_Matrix3& operator=(const K_Matrix3&) = default;
 
@@ -146,6 +147,7 @@ typedef struct K_Matrix3 {
 #endif
 } K_Matrix3;
 
+// A 4x4 matrix: sixteen doubles, row-major, m[r][c]; in C++ also the class of the members below.
 typedef struct K_Matrix4 {
     double m[4][4];
 
@@ -161,6 +163,7 @@ typedef struct K_Matrix4 {
                 m[r][c] = rows[r][c];
         }
     }
+    // Copied as plain values.
     K_Matrix4(const K_Matrix4&) = default;
     K_Matrix4& operator=(const K_Matrix4&) = default;
     // K_Matrix3ToMatrix4(other, this).

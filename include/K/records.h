@@ -29,11 +29,13 @@ typedef struct K_MAY_ALIAS K_Point {
     int16_t h;
 } K_Point;
 
+// A point in 32-bit integers.
 typedef struct K_LPoint {
     int32_t x;
     int32_t y;
 } K_LPoint;
 
+// A point in 16.16 fixed point.
 typedef struct K_FixedPoint {
     K_Fixed x;
     K_Fixed y;
@@ -49,6 +51,7 @@ typedef struct K_Rect {
     int16_t right;
 } K_Rect;
 
+// A rectangle in 32-bit integers.
 typedef struct K_LRect {
     int32_t left;
     int32_t top;
@@ -56,6 +59,7 @@ typedef struct K_LRect {
     int32_t bottom;
 } K_LRect;
 
+// A rectangle in 16.16 fixed point.
 typedef struct K_FixedRect {
     K_Fixed left;
     K_Fixed top;
@@ -63,6 +67,7 @@ typedef struct K_FixedRect {
     K_Fixed bottom;
 } K_FixedRect;
 
+// A rectangle in doubles.
 typedef struct K_FloatRect {
     double left;
     double top;
@@ -82,27 +87,32 @@ typedef struct K_WHRect {
 // flat face names the double and float ones K_Vector2d, K_Vector3d, K_Vector4d and K_Vector2f,
 // which C declares as plain structs of the same layout (asserted below for both languages).
 #ifdef __cplusplus
+// A 2D point or vector: x, y and nothing else.
 template <class T>
 struct K_Vector2T {
     T x;
     T y;
 
+    // Unset coordinates, so that arrays of points cost nothing; K_Vector2T{} is (0, 0).
     K_Vector2T() = default;
     constexpr K_Vector2T(T x_, T y_) : x(x_), y(y_) {}
 };
 
+// A 3D point or vector, or a 2D point in homogeneous form: x, y, z and nothing else.
 template <class T>
 struct K_Vector3T {
     T x;
     T y;
     T z;
 
+    // Unset coordinates; K_Vector3T{} is (0, 0, 0).
     K_Vector3T() = default;
     constexpr K_Vector3T(T x_, T y_, T z_) : x(x_), y(y_), z(z_) {}
     // The homogeneous form of a 2D point: z = 1.
     constexpr explicit K_Vector3T(const K_Vector2T<T>& p) : x(p.x), y(p.y), z(T(1)) {}
 };
 
+// A 3D point in homogeneous form or a quaternion: x, y, z, w and nothing else.
 template <class T>
 struct K_Vector4T {
     T x;
@@ -110,12 +120,14 @@ struct K_Vector4T {
     T z;
     T w;
 
+    // Unset coordinates; K_Vector4T{} is (0, 0, 0, 0).
     K_Vector4T() = default;
     constexpr K_Vector4T(T x_, T y_, T z_, T w_) : x(x_), y(y_), z(z_), w(w_) {}
     // The homogeneous form of a 3D point: w = 1.
     constexpr explicit K_Vector4T(const K_Vector3T<T>& p) : x(p.x), y(p.y), z(p.z), w(T(1)) {}
 };
 
+// The vector records by the names C uses for them, with the same layouts.
 typedef K_Vector2T<double> K_Vector2d;
 typedef K_Vector3T<double> K_Vector3d;
 typedef K_Vector4T<double> K_Vector4d;
@@ -127,6 +139,7 @@ typedef K_Vector2T<float> K_Vector2f;
 // in this order, trivially copyable: libK.so is built with the definition below.
 #ifndef K_HOST_PROVIDES_FRAMEKIT_POINT
 namespace framekit::geom {
+// Two coordinates, x then y.
 template <class T>
 struct PointT {
     T x;

@@ -34,10 +34,10 @@
 // ---------------------------------------------------------------------------------------------
 // Set, copy, equal, empty.
 
+// Store the coordinates; a point's and a rectangle's fields in their named order.
 K_API int32_t K_SetPt(K_Point* p, int16_t h, int16_t v);
 K_API int32_t K_SetLPt(K_LPoint* p, int32_t x, int32_t y);
 K_API int32_t K_SetFixedPt(K_FixedPoint* p, K_Fixed x, K_Fixed y);
-
 K_API int32_t K_SetRect(K_Rect* r, int16_t left, int16_t top, int16_t right, int16_t bottom);
 K_API int32_t K_SetLRect(K_LRect* r, int32_t left, int32_t top, int32_t right, int32_t bottom);
 K_API int32_t K_SetFixedRect(K_FixedRect* r, K_Fixed left, K_Fixed top, K_Fixed right,
@@ -67,6 +67,7 @@ K_API bool K_EqualFixedRect(const K_FixedRect* a, const K_FixedRect* b);
 // All four values equal; no emptiness rule.
 K_API bool K_EqualWHRect(const K_WHRect* a, const K_WHRect* b);
 
+// True when the rectangle holds no point: right <= left or bottom <= top.
 K_API bool K_EmptyRect(const K_Rect* r);
 K_API bool K_EmptyLRect(const K_LRect* r);
 K_API bool K_EmptyFixedRect(const K_FixedRect* r);
@@ -170,6 +171,7 @@ K_API int32_t K_PtToAngle(const K_Rect* r, K_Point pt, int16_t* angle);
 // inside); Out forms outward (the smallest one around it). The roundings wrap in 32 bits, so an
 // edge at 0x7FFF8000 or above rounds to -32768 (and a ceiling above 0x7FFF0000 is -32768).
 
+// dst := src with its edges rounded as just said, to 32 or 16 bits.
 K_API int32_t K_FixedRect2LRect(const K_FixedRect* src, K_LRect* dst);
 K_API int32_t K_FixedRect2LRectIn(const K_FixedRect* src, K_LRect* dst);
 K_API int32_t K_FixedRect2LRectOut(const K_FixedRect* src, K_LRect* dst);
