@@ -52,7 +52,8 @@ std::set<std::string> definedSymbols(const std::string& library) {
     return symbols;
 }
 #else
-// Defined dynamic symbols of a shared object, demangled.
+// Defined dynamic symbols of a shared object, demangled, without their version ("@@K_0.1"); the
+// version node itself, an absolute symbol, is no name of ours.
 std::set<std::string> definedSymbols(const std::string& library) {
     const std::string command = "nm -D --defined-only --format=posix '" + library + "'";
     std::set<std::string> symbols;
@@ -60,8 +61,10 @@ std::set<std::string> definedSymbols(const std::string& library) {
     if (pipe == nullptr) return symbols;
     char line[4096];
     while (std::fgets(line, sizeof line, pipe) != nullptr) {
-        const std::string s(line);
-        symbols.insert(demangle(s.substr(0, s.find(' '))));  // "<name> <type> <value> <size>"
+        const std::string s(line);  // "<name>[@@<version>] <type> <value> <size>"
+        const std::string field = s.substr(0, s.find(' '));
+        if (s.compare(field.size(), 3, " A ") == 0) continue;
+        symbols.insert(demangle(field.substr(0, field.find('@'))));
     }
     pclose(pipe);
     return symbols;

@@ -134,3 +134,27 @@ def test_read_only_and_strided_inputs_are_read_without_trouble(square):
     wide[:, ::2] = square
     assert kgeom.signed_area(wide[:, ::2]) == 100.0
     assert same_bits(kgeom.convex_hull(wide[:, ::2]), kgeom.convex_hull(square))
+
+
+def test_long_calls_let_other_threads_run():
+    # While one thread runs a long query, another keeps running Python: the call gives up the
+    # GIL. Held, it would block the counting loop for the whole call.
+    import threading
+
+    angles = np.linspace(0, 2 * np.pi, 2000, endpoint=False)
+    polygon = np.column_stack([np.cos(angles), np.sin(angles)])
+    points = np.random.default_rng(2).uniform(-1, 1, (200_000, 2))
+    started = threading.Event()
+
+    def query():
+        started.set()
+        kgeom.points_in_polygon(points, polygon)
+
+    worker = threading.Thread(target=query)
+    worker.start()
+    started.wait()
+    counted = 0
+    while worker.is_alive():
+        counted += 1
+    worker.join()
+    assert counted > 100_000

@@ -12,7 +12,8 @@ RNG = np.random.default_rng(20261211)
 def affine(m, p):
     """x·m00 + y·m10 + m20, ... with each product and sum rounded on its own, left to right."""
     x, y = p[:, 0], p[:, 1]
-    return np.column_stack([x * m[0, 0] + y * m[1, 0] + m[2, 0], x * m[0, 1] + y * m[1, 1] + m[2, 1]])
+    return np.column_stack([x * m[0, 0] + y * m[1, 0] + m[2, 0],
+                            x * m[0, 1] + y * m[1, 1] + m[2, 1]])
 
 
 def full(m, p):
