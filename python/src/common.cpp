@@ -151,34 +151,42 @@ DoubleArray Point(py::handle input, py::ssize_t width, const char* what) {
     return Doubles(a);
 }
 
-K_Matrix3 Matrix3Of(py::handle input) {
+namespace {
+
+// A matrix record of N x N doubles from an (N, N) array of numbers, and back.
+template <class Matrix, py::ssize_t N>
+Matrix MatrixOf(py::handle input, const char* what) {
     const py::array a = NumbersOf(input, "matrix");
-    RequireShape(a, {3, 3}, "a 3x3 matrix");
+    RequireShape(a, {N, N}, what);
     const DoubleArray d = Doubles(a);
-    K_Matrix3 m;
+    Matrix m;
     std::memcpy(&m.m[0][0], d.data(), sizeof m.m);
     return m;
+}
+
+template <class Matrix, py::ssize_t N>
+DoubleArray ArrayOfMatrix(const Matrix& m) {
+    DoubleArray a({N, N});
+    std::memcpy(a.mutable_data(), &m.m[0][0], sizeof m.m);
+    return a;
+}
+
+}  // namespace
+
+K_Matrix3 Matrix3Of(py::handle input) {
+    return MatrixOf<K_Matrix3, 3>(input, "a 3x3 matrix");
 }
 
 K_Matrix4 Matrix4Of(py::handle input) {
-    const py::array a = NumbersOf(input, "matrix");
-    RequireShape(a, {4, 4}, "a 4x4 matrix");
-    const DoubleArray d = Doubles(a);
-    K_Matrix4 m;
-    std::memcpy(&m.m[0][0], d.data(), sizeof m.m);
-    return m;
+    return MatrixOf<K_Matrix4, 4>(input, "a 4x4 matrix");
 }
 
 DoubleArray ArrayOf(const K_Matrix3& m) {
-    DoubleArray a({3, 3});
-    std::memcpy(a.mutable_data(), &m.m[0][0], sizeof m.m);
-    return a;
+    return ArrayOfMatrix<K_Matrix3, 3>(m);
 }
 
 DoubleArray ArrayOf(const K_Matrix4& m) {
-    DoubleArray a({4, 4});
-    std::memcpy(a.mutable_data(), &m.m[0][0], sizeof m.m);
-    return a;
+    return ArrayOfMatrix<K_Matrix4, 4>(m);
 }
 
 }  // namespace kgeom

@@ -61,6 +61,29 @@ K_Matrix4 Matrix4Of(py::handle input);
 DoubleArray ArrayOf(const K_Matrix3& m);
 DoubleArray ArrayOf(const K_Matrix4& m);
 
+// The queries over points: one answer for a point of shape (2,), an array of answers for (n, 2)
+// points, computed without the GIL. `each` takes a const K_Vector2d&.
+template <class Answer, class Each>
+py::object PerPoint(py::handle input, Each&& each) {
+    const py::array a = py::array::ensure(input);
+    if (!a) PyErr_Clear();
+    if (a && a.ndim() == 1) {
+        const DoubleArray p = Point(input, 2, "point");
+        return py::cast(each(*reinterpret_cast<const K_Vector2d*>(p.data())));
+    }
+    const DoubleArray points = PointRowsView(input, {2}, "points");
+    const py::ssize_t n = points.shape(0);
+    py::array_t<Answer> answers(n);
+    const auto* records = reinterpret_cast<const K_Vector2d*>(points.data());
+    Answer* out = answers.mutable_data();
+    {
+        py::gil_scoped_release release;
+        for (py::ssize_t i = 0; i < n; ++i)
+            out[i] = each(records[i]);
+    }
+    return answers;
+}
+
 // The number of rows and the number of columns of a two-dimensional array.
 inline py::ssize_t Rows(const DoubleArray& a) {
     return a.shape(0);

@@ -21,28 +21,6 @@ int32_t VertexCount(const DoubleArray& polygon) {
     return static_cast<int32_t>(Rows(polygon));
 }
 
-// One answer for one point (shape (2,)), an array of answers for (n, 2) points.
-template <class Answer, class Each>
-py::object PerPoint(py::handle input, Each&& each) {
-    const py::array a = py::array::ensure(input);
-    if (!a) PyErr_Clear();
-    if (a && a.ndim() == 1) {
-        const DoubleArray p = Point(input, 2, "point");
-        return py::cast(each(*reinterpret_cast<const K_Vector2d*>(p.data())));
-    }
-    const DoubleArray points = PointRowsView(input, {2}, "points");
-    const py::ssize_t n = Rows(points);
-    py::array_t<Answer> answers(n);
-    const auto* records = reinterpret_cast<const K_Vector2d*>(points.data());
-    Answer* out = answers.mutable_data();
-    {
-        py::gil_scoped_release release;
-        for (py::ssize_t i = 0; i < n; ++i)
-            out[i] = each(records[i]);
-    }
-    return answers;
-}
-
 py::object PointsInPolygon(py::handle points, py::handle polygon, double tolerance) {
     const DoubleArray p = PointRowsView(polygon, {2}, "polygon");
     const auto* vertices = reinterpret_cast<const K_Vector2d*>(p.data());

@@ -30,29 +30,6 @@ py::object EdgeTuple(bool exists, const Edge& edge) {
                           py::make_tuple(edge.second.x, edge.second.y));
 }
 
-// The per-point queries of both classes: one answer for a point of shape (2,), an array for
-// (n, 2) points, without the GIL.
-template <class Answer, class Poly, class Each>
-py::object Query(const Poly& poly, py::handle input, Each each) {
-    const py::array a = py::array::ensure(input);
-    if (!a) PyErr_Clear();
-    if (a && a.ndim() == 1) {
-        const DoubleArray p = Point(input, 2, "point");
-        return py::cast(each(poly, reinterpret_cast<const K_Vector2d*>(p.data())));
-    }
-    const DoubleArray points = PointRowsView(input, {2}, "points");
-    const py::ssize_t n = Rows(points);
-    py::array_t<Answer> answers(n);
-    const auto* records = reinterpret_cast<const K_Vector2d*>(points.data());
-    Answer* out = answers.mutable_data();
-    {
-        py::gil_scoped_release release;
-        for (py::ssize_t i = 0; i < n; ++i)
-            out[i] = each(poly, &records[i]);
-    }
-    return answers;
-}
-
 class Layer2D {
 public:
     Layer2D(Corners corners, K_Matrix3 matrix) : corners_(corners), matrix_(matrix) {
@@ -134,8 +111,8 @@ void DefineQueries(py::class_<Layer>& c) {
         .def(
             "contains",
             [](const Layer& l, py::handle points, double tolerance) {
-                return Query<bool>(l.Poly(), points, [tolerance](const auto& poly, auto* p) {
-                    return poly.IsPointInside(p, tolerance);
+                return PerPoint<bool>(points, [&](const K_Vector2d& p) {
+                    return l.Poly().IsPointInside(&p, tolerance);
                 });
             },
             arg("points"), arg("tolerance") = 0.0,
@@ -144,8 +121,8 @@ void DefineQueries(py::class_<Layer>& c) {
         .def(
             "edge_distance",
             [](const Layer& l, py::handle points) {
-                return Query<double>(l.Poly(), points, [](const auto& poly, auto* p) {
-                    return poly.GetMinimumEdgeDistance(p);
+                return PerPoint<double>(points, [&](const K_Vector2d& p) {
+                    return l.Poly().GetMinimumEdgeDistance(&p);
                 });
             },
             arg("points"),
