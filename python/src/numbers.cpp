@@ -46,38 +46,26 @@ void DefineNumbers(py::module_& m) {
           "The Fraction nearest to x (rounded to single precision first) with |numerator| and\n"
           "denominator at most 2^30, by continued fractions. |x| >= 2^31, infinities and NaN\n"
           "raise ValueError.");
-    const char* const arithmetic =
+    const std::string arithmetic =
         " in K's 32-bit ratios, as a host computes it: Fractions (or ints) in and out. An "
         "overflow raises KError 4354, unless approximate=True, which replaces it by the best "
         "ratio of the double result; a zero denominator raises KError 4358.";
-    m.def(
-        "ratio_add",
-        [](py::handle a, py::handle b, bool approximate) {
-            return Arithmetic(K_AddRatio, a, b, approximate);
-        },
-        arg("a"), arg("b"), arg("approximate") = false,
-        (std::string("a + b") + arithmetic).c_str());
-    m.def(
-        "ratio_sub",
-        [](py::handle a, py::handle b, bool approximate) {
-            return Arithmetic(K_SubRatio, a, b, approximate);
-        },
-        arg("a"), arg("b"), arg("approximate") = false,
-        (std::string("a - b") + arithmetic).c_str());
-    m.def(
-        "ratio_mul",
-        [](py::handle a, py::handle b, bool approximate) {
-            return Arithmetic(K_MulRatio, a, b, approximate);
-        },
-        arg("a"), arg("b"), arg("approximate") = false,
-        (std::string("a · b") + arithmetic).c_str());
-    m.def(
-        "ratio_div",
-        [](py::handle a, py::handle b, bool approximate) {
-            return Arithmetic(K_DivRatio, a, b, approximate);
-        },
-        arg("a"), arg("b"), arg("approximate") = false,
-        (std::string("a / b") + arithmetic).c_str());
+    struct Operation {
+        const char* name;
+        RatioOp op;
+        const char* formula;
+    };
+    for (const Operation& o :
+         {Operation{"ratio_add", K_AddRatio, "a + b"}, Operation{"ratio_sub", K_SubRatio, "a - b"},
+          Operation{"ratio_mul", K_MulRatio, "a · b"},
+          Operation{"ratio_div", K_DivRatio, "a / b"}}) {
+        m.def(
+            o.name,
+            [op = o.op](py::handle a, py::handle b, bool approximate) {
+                return Arithmetic(op, a, b, approximate);
+            },
+            arg("a"), arg("b"), arg("approximate") = false, (o.formula + arithmetic).c_str());
+    }
     m.def("fixed_mul_raw", &K_FixMul, arg("a"), arg("b"),
           "a·b of two raw 16.16 values (value·65536 as a 32-bit integer), in 32-bit arithmetic.");
     m.def("fixed_div_raw", &K_FixDiv, arg("a"), arg("b"),
