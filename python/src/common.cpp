@@ -10,13 +10,16 @@ namespace {
 
 PyObject* gKError = nullptr;
 
+// K composes its reports in the host's 256-byte logging buffer; a text passed whole still fits.
+constexpr size_t kReportTextSize = 1024;
+
 // The newest report in the host's journal, which is then emptied: every report K makes in this
 // process goes to the journal of the stand-in W, and kgeom hands each failure's report to the
 // exception it raises.
 std::string TakeReport() {
     const size_t count = WTest_ReportCount();
     if (count == 0) return {};
-    char text[W_LoggingBufferSize * 4];
+    char text[kReportTextSize];
     std::string report;
     if (WTest_CopyReport(count - 1, nullptr, nullptr, text, sizeof text)) report = text;
     WTest_ClearReports();
