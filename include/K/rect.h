@@ -34,7 +34,7 @@
 // ---------------------------------------------------------------------------------------------
 // Set, copy, equal, empty.
 
-// Store the coordinates; a point's and a rectangle's fields in their named order.
+// Store the given coordinates in the fields of the same names.
 K_API int32_t K_SetPt(K_Point* p, int16_t h, int16_t v);
 K_API int32_t K_SetLPt(K_LPoint* p, int32_t x, int32_t y);
 K_API int32_t K_SetFixedPt(K_FixedPoint* p, K_Fixed x, K_Fixed y);
@@ -171,7 +171,8 @@ K_API int32_t K_PtToAngle(const K_Rect* r, K_Point pt, int16_t* angle);
 // inside); Out forms outward (the smallest one around it). The roundings wrap in 32 bits, so an
 // edge at 0x7FFF8000 or above rounds to -32768 (and a ceiling above 0x7FFF0000 is -32768).
 
-// dst := src with its edges rounded as just said, to 32 or 16 bits.
+// dst := src with each edge rounded to an integer (plain: nearest, halves up; In: inward; Out:
+// outward), in 32 or 16 bits.
 K_API int32_t K_FixedRect2LRect(const K_FixedRect* src, K_LRect* dst);
 K_API int32_t K_FixedRect2LRectIn(const K_FixedRect* src, K_LRect* dst);
 K_API int32_t K_FixedRect2LRectOut(const K_FixedRect* src, K_LRect* dst);
