@@ -122,9 +122,11 @@ DoubleArray QuaternionToMatrix(py::handle quaternion) {
 // One quaternion for a number t, an (n, 4) array for an array of n values of t.
 py::array Slerp(py::handle q0, py::handle q1, py::handle t) {
     const DoubleArray a = Point(q0, 4, "q0"), b = Point(q1, 4, "q1");
-    if (py::isinstance<py::float_>(t) || py::isinstance<py::int_>(t)) {
+    const py::array scalar = py::array::ensure(t);
+    if (!scalar) PyErr_Clear();
+    if (scalar && scalar.ndim() == 0) {  // a number, NumPy's own included
         Quaternion out(4);
-        K_Slerp(a.data(), b.data(), t.cast<double>(), out.mutable_data());
+        K_Slerp(a.data(), b.data(), DoublesCopy(scalar, {}, "t").data()[0], out.mutable_data());
         return out;
     }
     const DoubleArray ts = DoublesCopy(t, {-1}, "t");

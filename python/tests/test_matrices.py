@@ -94,6 +94,8 @@ def test_quaternions_and_slerp():
     assert rows.shape == (41, 4)
     assert same_bits(rows, np.array([kgeom.slerp(identity, q, t) for t in ts]))
     assert kgeom.slerp(identity, q, np.empty(0)).shape == (0, 4)
+    for t in (np.float32(0.5), np.int64(1), 1):
+        assert same_bits(kgeom.slerp(identity, q, t), kgeom.slerp(identity, q, float(t)))
 
 
 def test_look_at():
