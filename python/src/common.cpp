@@ -176,6 +176,12 @@ DoubleArray ArrayOfMatrix(const Matrix& m) {
 
 }  // namespace
 
+bool IsMatrix3(py::handle input) {
+    const py::array a = py::array::ensure(input);
+    if (!a) PyErr_Clear();
+    return a && a.ndim() == 2 && a.shape(0) == 3 && a.shape(1) == 3;
+}
+
 K_Matrix3 Matrix3Of(py::handle input) {
     return MatrixOf<K_Matrix3, 3>(input, "a 3x3 matrix");
 }

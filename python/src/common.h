@@ -56,6 +56,10 @@ DoubleArray PointRowsView(py::handle input, std::initializer_list<py::ssize_t> w
 // One point of `width` doubles.
 DoubleArray Point(py::handle input, py::ssize_t width, const char* what);
 
+// Whether `input` reads as a 3x3 array: the functions that take either size choose by it, and
+// a 4x4 reader then names what is wrong with anything else.
+bool IsMatrix3(py::handle input);
+
 K_Matrix3 Matrix3Of(py::handle input);
 K_Matrix4 Matrix4Of(py::handle input);
 DoubleArray ArrayOf(const K_Matrix3& m);

@@ -11,12 +11,6 @@ namespace {
 using Vector3 = std::array<double, 3>;
 using Quaternion = py::array_t<double>;
 
-bool IsMatrix3(py::handle input) {
-    const py::array a = py::array::ensure(input);
-    if (!a) PyErr_Clear();
-    return a && a.ndim() == 2 && a.shape(0) == 3;
-}
-
 DoubleArray Identity3() {
     K_Matrix3 m;
     K_SetIdentityMatrix(&m);

@@ -8,12 +8,6 @@
 namespace kgeom {
 namespace {
 
-bool IsMatrix3(py::handle input) {
-    const py::array a = py::array::ensure(input);
-    if (!a) PyErr_Clear();
-    return a && a.ndim() == 2 && a.shape(0) == 3 && a.shape(1) == 3;
-}
-
 // Runs `map(matrix, count, records)` over the rows of `points` in slices, without the GIL.
 template <class Record, class Matrix, class Map>
 void MapRows(const Matrix& matrix, DoubleArray& points, Map map) {
