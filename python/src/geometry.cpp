@@ -8,17 +8,17 @@
 namespace kgeom {
 namespace {
 
-double SignedArea(py::handle polygon) {
-    const DoubleArray p = PointRowsView(polygon, {2}, "polygon");
-    const auto* points = reinterpret_cast<const K_Vector2d*>(p.data());
-    if (Rows(p) > INT32_MAX) throw py::value_error("polygon has more than 2^31 - 1 vertices");
-    py::gil_scoped_release release;
-    return K_SignedPolygonArea2D(points, static_cast<int32_t>(Rows(p)));
-}
-
 int32_t VertexCount(const DoubleArray& polygon) {
     if (Rows(polygon) > INT32_MAX) throw py::value_error("polygon has more than 2^31 - 1 vertices");
     return static_cast<int32_t>(Rows(polygon));
+}
+
+double SignedArea(py::handle polygon) {
+    const DoubleArray p = PointRowsView(polygon, {2}, "polygon");
+    const auto* points = reinterpret_cast<const K_Vector2d*>(p.data());
+    const int32_t count = VertexCount(p);
+    py::gil_scoped_release release;
+    return K_SignedPolygonArea2D(points, count);
 }
 
 py::object PointsInPolygon(py::handle points, py::handle polygon, double tolerance) {

@@ -1,6 +1,8 @@
 // The outline of a layer seen through a 2D or a 3D camera, as classes that keep what they were
 // built from, so that a copy or a pickle builds the same outline again.
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "common.h"

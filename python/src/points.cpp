@@ -1,7 +1,6 @@
 // Arrays of points through matrices, in one call per array: the rows of an (n, k) float64 array
 // are K's point records, so K walks the array's own memory.
 #include <cmath>
-#include <limits>
 
 #include "common.h"
 
