@@ -64,7 +64,7 @@ template <bool kFused>
 // a·b + c rounded once in the fused form and twice in the portable one; the error bounds of
 // its callers allow for either.
 template <bool kFused>
-[[gnu::always_inline]] inline double MulAdd(double a, double b, double c) {
+[[gnu::always_inline]] constexpr double MulAdd(double a, double b, double c) {
     if constexpr (kFused)
         return std::fma(a, b, c);
     else

@@ -9,6 +9,7 @@
 // arguments in K's ranges.
 #include "scalar/elementary.h"
 
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -21,6 +22,7 @@
 
 #include "frame/wide_forms.h"
 #include "scalar/double_double.h"
+#include "scalar/elementary_bounds.h"
 #include "scalar/elementary_slow.h"
 #include "scalar/elementary_tables.h"
 #include "scalar/half_pi_reduction.h"
@@ -39,9 +41,6 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // Below this, sin, tan, asin and atan round to x itself and cos to 1: their first terms beyond x
 // (x^3/6, x^3/3) or 1 (x^2/2) stay under a quarter of the last bit, short of every midpoint.
 constexpr double kTiny = 0x1p-27;
-
-// The table step of the sine, cosine and arctangent tables: 1/128.
-constexpr double kSteps = 128.0;
 
 // i/128 nearest t in [0, 1.5], as its index i and h = t - i/128 (exact: t lies within 1/256 of
 // i/128). Adding 1.5·2^45 rounds t to a multiple of 1/128, whose count is then the low bits of
@@ -73,18 +72,20 @@ template <typename Slow>
     return exact ? *exact : WithSign(v.hi + v.lo, negative);
 }
 
-// The fast path's answer when it is sure, else the slow path's: hi + lo is known within
-// `error`, and when hi + lo - error and hi + lo + error round alike, so does the true value.
-// |lo| is at most 2^-50·|hi| (the pairs are normalized or within a few units of hi's last bit)
-// and `error` at least 2^-70·|hi|, so the rounding of lo ± error, 2^-103·|hi|, is far below
-// `error`.
-// The pair is normalized (hi is the nearest double to hi + lo), so the answer, when sure, is
-// hi: a caller's next operations need not wait for the test.
+// Whether hi + lo, known within `error`, rounds as hi: when hi + lo - error and hi + lo + error
+// round alike, so does the true value. |lo| is at most 2^-50·|hi| (the pairs are normalized or
+// within a few units of hi's last bit) and `error` at least 2^-70·|hi|, so the rounding of
+// lo ± error, 2^-103·|hi|, is far below `error`.
+K_ALWAYS_INLINE bool Settles(DoublePair v, double error) {
+    return v.hi + (v.lo - error) == v.hi + (v.lo + error);
+}
+
+// The fast path's answer when it is sure, else the slow path's. The pair is normalized (hi is the
+// nearest double to hi + lo), so the answer, when sure, is hi: a caller's next operations need
+// not wait for the test.
 template <typename Slow>
 K_ALWAYS_INLINE double Settled(DoublePair v, double error, bool negative, Slow slow) {
-    const double low = v.hi + (v.lo - error);
-    const double high = v.hi + (v.lo + error);
-    if (low != high) [[unlikely]]
+    if (!Settles(v, error)) [[unlikely]]
         return Slowly(v, negative, slow);
     return WithSign(v.hi, negative);
 }
@@ -300,24 +301,11 @@ struct Estimate {
 // Estrin's scheme for a short chain of dependent operations. The origin is f(a) itself, or
 // pi/2 - f(a), pi - 2·f(a) ... from a table of its own, so that the functions built from asin and
 // atan need no further sum of pairs. Products by m are exact. The pair is normalized. The callers
-// with an exact argument pass hLo = 0, and its terms fold away.
-//
-// Error, for tan on [0, pi/4], asin on [0, 1/2] and atan on [0, 1], with F = |m·f(a + h)|: the
-// series' next terms are below 2^-75·F; the small terms (the low parts of the origin, of c1·h, of
-// the exact sum, and hLo's) and their sums round within 2^-100 of the result. The rest, m·h²·P
-// with P = c2 + c3·h + ..., up to 2^-15·F (atan at i = 1, where f may be as small as 2^-8; tan at
-// pi/4), carries the rounding of h², of P's evaluation and of the last sum, a few units of 2^-53
-// of it, which c2·h² all but bounds. The bound is |m|·(2^-67·(|c0| + |c1·h|) + 2^-50·|c2|·h²),
-// known before the sum: a model of each operation's rounding (both forms), evaluated for every
-// table row and 1,025 values of h, reaches at most 0.60 of it (tan at pi/4 and atan at i = 0,
-// h = 2^-8, portable form), which leaves room for a caller's error in t of 2^-100 relative.
-//
-// For asin near 1 (the cells of 1 - x below, |h| <= 2^-9 and at most 1/128 of the distance to
-// 1, the series' next term included) the model reaches 0.45 of the bound with 2^-68 for 2^-67;
-// their callers ask for it, since acos = pi/2 - asin there is smaller than asin.
+// with an exact argument pass hLo = 0, and its terms fold away. Its error: SeriesBound
+// (scalar/elementary_bounds.h).
 template <bool kFused>
-K_ALWAYS_INLINE Estimate TaylorSum(const double* origin, double m, const double* c, double h,
-                                   double hLo, double leading = 0x1p-67) {
+K_ALWAYS_INLINE DoublePair Series(const double* origin, double m, const double* c, double h,
+                                  double hLo) {
     const double c1 = m * c[2];
     const DoublePair p = Product<kFused>(c1, h);
     // |origin| >= 2^-7 > |m·c1·h| unless the origin is 0 (f(0) = 0).
@@ -331,25 +319,31 @@ K_ALWAYS_INLINE Estimate TaylorSum(const double* origin, double m, const double*
     const double rest = MulAdd<kFused>(h4, high, low);
     double small = MulAdd<kFused>(m * c[3], h, origin[1]) + (p.lo + s.lo);
     if (hLo != 0) small += m * (hLo * MulAdd<kFused>(2 * c[4], h, c[2]));
-    // c0 and the origins are >= 0 in every table; 2^-104 of the origin covers its pair.
-    const double error = MulAdd<kFused>(
-        std::fabs(c[4]) * h2, std::fabs(m) * 0x1p-50,
-        MulAdd<kFused>(c[0] + std::fabs(c[2] * h), std::fabs(m) * leading, origin[0] * 0x1p-104));
-    return {FastTwoSum(s.hi, MulAdd<kFused>(m * h2, rest, small)), error};
+    return FastTwoSum(s.hi, MulAdd<kFused>(m * h2, rest, small));
 }
 
-// tan(r) for 0 <= r <= pi/4 + 2^-8 and |rLo| <= 2^-52·r.
 template <bool kFused>
+K_ALWAYS_INLINE Estimate TaylorSum(const double* origin, double m, const double* c, double h,
+                                   double hLo) {
+    return {Series<kFused>(origin, m, c, h, hLo), SeriesBound<kFused>(origin[0], m, c, h)};
+}
+
+// tan(r) for 0 <= r <= pi/4 + 2^-8 and |rLo| <= 2^-52·r, with its row's bound or (kByRow false)
+// its own.
+template <bool kFused, bool kByRow>
 K_ALWAYS_INLINE Estimate TangentOfReduced(double r, double rLo) {
     const auto [i, h] = NearestStep(r);
-    return TaylorSum<kFused>(kTangentTaylor[i], 1.0, kTangentTaylor[i], h, rLo);
+    const double* row = kTangentTaylor[i];
+    const DoublePair v = Series<kFused>(row, 1.0, row, h, rLo);
+    return {v, kByRow ? v.hi * kTangentBounds[i] : SeriesBound<kFused>(row[0], 1.0, row, h)};
 }
 
-// tan(x): tan(r) by its Taylor series at the table point i/128 nearest |r| (TaylorSum above), and
+// tan(x): tan(r) by its Taylor series at the table point i/128 nearest |r| (Series above), and
 // -1/tan(r) in the odd quadrants by one division (its residual exact). The reduction's error
 // enters at most twice (tan' = 1 + tan² <= 2 for |r| <= pi/4 + 2^-8); that of the quotient is
-// the relative error of tan(r) and 2^-98.
-template <bool kFused>
+// the relative error of tan(r) and 2^-98. Settled first by the row's bound, then where that
+// leaves the answer open by the argument's own, as asin and acos (SettledSeries).
+template <bool kFused, bool kByRow = true>
 K_ALWAYS_INLINE double TangentForm(double x) {
     if (!(std::fabs(x) >= kTiny)) return x;
     if (std::isinf(x)) return kNaN;
@@ -357,7 +351,7 @@ K_ALWAYS_INLINE double TangentForm(double x) {
     // Normalized, so that the series may take its low part to first order.
     const DoublePair r = FastTwoSum(reduced.r.hi, reduced.r.lo);
     const bool rNegative = r.hi < 0;
-    Estimate v = TangentOfReduced<kFused>(std::fabs(r.hi), rNegative ? -r.lo : r.lo);
+    Estimate v = TangentOfReduced<kFused, kByRow>(std::fabs(r.hi), rNegative ? -r.lo : r.lo);
     v.error += 2 * reduced.error;
     bool negative = rNegative != std::signbit(x);
     if ((reduced.quadrant & 1u) != 0) {
@@ -368,7 +362,10 @@ K_ALWAYS_INLINE double TangentForm(double x) {
              std::fabs(inverse) * (v.error * std::fabs(inverse) + 0x1p-98)};
         negative = !negative;
     }
-    return Settled(v.value, v.error, negative, [=] { return SlowTangent(x); });
+    return Settled(v.value, v.error, negative, [=] {
+        if constexpr (kByRow) return std::optional(TangentForm<kFused, false>(x));
+        return SlowTangent(x);
+    });
 }
 
 // 1/x as a pair for 1 <= x < 2^995, within 2^-104 relative.
@@ -382,14 +379,6 @@ K_ALWAYS_INLINE DoublePair Inverse(double x) {
 // Above this atan(x) rounds to pi/2: pi/2 - 1/x lies within 2^-53 of pi/2, between fl(pi/2) and
 // the midpoint above it.
 constexpr double kArctangentFlat = 0x1p53;
-
-// The columns of the origin tables.
-constexpr int kHalfPiLess = 0;       // pi/2 - f(a), both tables
-constexpr int kPiLess = 2;           // pi - atan(a)
-constexpr int kHalfPiMore = 4;       // pi/2 + atan(a)
-constexpr int kHalfPiMoreAsin = 2;   // pi/2 + asin(a)
-constexpr int kHalfPiLessTwice = 4;  // pi/2 - 2·asin(a)
-constexpr int kPiLessTwice = 6;      // pi - 2·asin(a)
 
 template <bool kFused>
 K_ALWAYS_INLINE double ArctangentForm(double x) {
@@ -439,54 +428,93 @@ K_ALWAYS_INLINE Cell NearOneCell(double u) {
     return {static_cast<uint32_t>((bits >> kCellBits) - kFirstBinade), u - centre};
 }
 
-template <bool kFused>
+// A series to sum (Series' arguments), with SeriesBound's leading factor and its row's bound.
+struct SeriesTerms {
+    const double* origin;
+    double m;
+    const double* c;
+    double h, hLo, leading, rowBound;
+};
+
+// The series settled by its row's bound, or by its own tighter bound (kByRow false): the forms of
+// asin and acos take the row's, and where that leaves the answer open (1 argument in a few
+// thousand) they try again with the argument's own before the slow path.
+template <bool kFused, bool kByRow, typename Slow>
+K_ALWAYS_INLINE double SettledSeries(const SeriesTerms& s, bool negative, Slow slow) {
+    const DoublePair v = Series<kFused>(s.origin, s.m, s.c, s.h, s.hLo);
+    const double error =
+        kByRow ? v.hi * s.rowBound : SeriesBound<kFused>(s.origin[0], s.m, s.c, s.h, s.leading);
+    return Settled(v, error, negative, slow);
+}
+
+template <bool kFused, bool kByRow = true>
 K_ALWAYS_INLINE double ArcsineForm(double x) {
     const double ax = std::fabs(x);
     if (!(ax >= kTiny)) return x;
     if (ax > 1.0) return kNaN;
-    Estimate v;
+    const bool negative = std::signbit(x);
+    const auto slow = [=] {
+        if constexpr (kByRow) return std::optional(ArcsineForm<kFused, false>(x));
+        return SlowArcsine(x);
+    };
     if (ax <= 0.5) {
         const auto [i, h] = NearestStep(ax);
-        v = TaylorSum<kFused>(kArcsineTaylor[i], 1.0, kArcsineTaylor[i], h, 0.0);
-    } else if (const double u = 1.0 - ax; u >= kNearOne) {
-        const auto [row, t] = NearOneCell(u);
-        v = TaylorSum<kFused>(kArcsineNearOne[row], 1.0, kArcsineNearOne[row], t, 0.0, 0x1p-68);
-    } else {
-        const DoublePair t = HalfAngleSine<kFused>(ax);
-        const auto [i, h] = NearestStep(t.hi);
-        v = TaylorSum<kFused>(kArcsineOrigins[i] + kHalfPiLessTwice, -2.0, kArcsineTaylor[i], h,
-                              t.lo);
+        return SettledSeries<kFused, kByRow>(
+            {kArcsineTaylor[i], 1.0, kArcsineTaylor[i], h, 0.0, 0x1p-67, kArcsineBounds[i]},
+            negative, slow);
     }
-    return Settled(v.value, v.error, std::signbit(x), [=] { return SlowArcsine(x); });
+    if (const double u = 1.0 - ax; u >= kNearOne) {
+        const auto [row, t] = NearOneCell(u);
+        return SettledSeries<kFused, kByRow>({kArcsineNearOne[row], 1.0, kArcsineNearOne[row], t,
+                                              0.0, 0x1p-68, kArcsineNearOneBounds[row]},
+                                             negative, slow);
+    }
+    const DoublePair t = HalfAngleSine<kFused>(ax);
+    const auto [i, h] = NearestStep(t.hi);
+    return SettledSeries<kFused, kByRow>(
+        {kArcsineOrigins[i] + kHalfPiLessTwice, -2.0, kArcsineTaylor[i], h, t.lo, 0x1p-67,
+         kArcsineHalfAngleBounds[i]},
+        negative, slow);
 }
 
 // acos(x) = pi/2 - asin(x) for |x| <= 1 - 2^-5 (pi/2 + asin(|x|) below 0), 2·asin(t) above, and
 // pi - 2·asin(t) below -(1 - 2^-5), t = sqrt((1 - |x|)/2).
-template <bool kFused>
+template <bool kFused, bool kByRow = true>
 K_ALWAYS_INLINE double ArccosineForm(double x) {
     const double ax = std::fabs(x);
     if (x != x) return x;
     if (ax > 1.0) return kNaN;
-    const bool negative = std::signbit(x);
-    const double m = negative ? 1.0 : -1.0;
-    Estimate v;
+    // The sign of x indexes the origins, the bounds and m, rather than choosing between two
+    // copies of each branch: random signs would mispredict half the choices.
+    const size_t negative = std::signbit(x);
+    static constexpr double kM[2] = {-1.0, 1.0};
+    const double m = kM[negative];
+    const size_t column = negative != 0 ? kHalfPiMoreAsin : kHalfPiLess;
+    const auto slow = [=] {
+        if constexpr (kByRow) return std::optional(ArccosineForm<kFused, false>(x));
+        return SlowArccosine(x);
+    };
     if (ax <= 0.5) {
         const auto [i, h] = NearestStep(ax);
-        v = TaylorSum<kFused>(kArcsineOrigins[i] + (negative ? kHalfPiMoreAsin : kHalfPiLess), m,
-                              kArcsineTaylor[i], h, 0.0);
-    } else if (const double u = 1.0 - ax; u >= kNearOne) {
-        const auto [row, t] = NearOneCell(u);
-        v = TaylorSum<kFused>(
-            kArcsineNearOneOrigins[row] + (negative ? kHalfPiMoreAsin : kHalfPiLess), m,
-            kArcsineNearOne[row], t, 0.0, 0x1p-68);
-    } else {
-        const DoublePair t = HalfAngleSine<kFused>(ax);
-        const auto [i, h] = NearestStep(t.hi);
-        const double twice[2] = {2 * kArcsineTaylor[i][0], 2 * kArcsineTaylor[i][1]};  // 2·asin(a)
-        v = TaylorSum<kFused>(negative ? kArcsineOrigins[i] + kPiLessTwice : twice, 2 * -m,
-                              kArcsineTaylor[i], h, t.lo);
+        return SettledSeries<kFused, kByRow>({kArcsineOrigins[i] + column, m, kArcsineTaylor[i], h,
+                                              0.0, 0x1p-67, kArccosineBounds[negative][i]},
+                                             false, slow);
     }
-    return Settled(v.value, v.error, false, [=] { return SlowArccosine(x); });
+    if (const double u = 1.0 - ax; u >= kNearOne) {
+        const auto [row, t] = NearOneCell(u);
+        return SettledSeries<kFused, kByRow>(
+            {kArcsineNearOneOrigins[row] + column, m, kArcsineNearOne[row], t, 0.0, 0x1p-68,
+             kArccosineNearOneBounds[negative][row]},
+            false, slow);
+    }
+    const DoublePair t = HalfAngleSine<kFused>(ax);
+    const auto [i, h] = NearestStep(t.hi);
+    // 2·asin(a), doubled from the row (exact), or pi - 2·asin(a).
+    const double twice[2] = {2 * kArcsineTaylor[i][0], 2 * kArcsineTaylor[i][1]};
+    return SettledSeries<kFused, kByRow>(
+        {negative != 0 ? kArcsineOrigins[i] + kPiLessTwice : twice, 2 * -m, kArcsineTaylor[i], h,
+         t.lo, 0x1p-67, kArccosineHalfAngleBounds[negative][i]},
+        false, slow);
 }
 
 // Below this ratio atan(t) = t - t^3/3 rounds as t does: no quotient of two doubles lies within
@@ -713,8 +741,28 @@ template <auto Form, typename... Args>
 [[gnu::target("fma")]] auto WithFusedProducts(Args... args) {
     return Form(args...);
 }
-#define K_ELEMENTARY_FORM(Form, ...) \
-    (UseAvx2() ? WithFusedProducts<Form<true>>(__VA_ARGS__) : Form<false>(__VA_ARGS__))
+
+// The form, chosen on the first call and called through a pointer after: one indirect call per
+// call rather than a test of the choice and a second call.
+template <auto kFused, auto kPortable, typename = decltype(kPortable)>
+class Chosen;
+
+template <auto kFused, auto kPortable, typename Result, typename... Args>
+class Chosen<kFused, kPortable, Result (*)(Args...)> {
+public:
+    static Result Call(Args... args) { return form_.load(std::memory_order_relaxed)(args...); }
+
+private:
+    using Form = Result (*)(Args...);
+    // Threads that race here store the same form.
+    static Result Choose(Args... args) {
+        const Form form = UseAvx2() ? &WithFusedProducts<kFused, Args...> : kPortable;
+        form_.store(form, std::memory_order_relaxed);
+        return form(args...);
+    }
+    static inline std::atomic<Form> form_{&Choose};
+};
+#define K_ELEMENTARY_FORM(Form, ...) (Chosen<&Form<true>, &Form<false>>::Call(__VA_ARGS__))
 #elif defined(__aarch64__)
 #define K_ELEMENTARY_FORM(Form, ...) Form<true>(__VA_ARGS__)
 #else

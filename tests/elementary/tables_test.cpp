@@ -12,6 +12,7 @@
 #include <mpfr.h>
 
 #include "frame/quarter_wave.h"
+#include "scalar/elementary_bounds.h"
 #include "scalar/elementary_tables.h"
 
 namespace {
@@ -202,6 +203,58 @@ TEST(ElementaryTables, QuarterWaveIsTheRoundedSine) {
         mpfr_sin(s, s, MPFR_RNDN);
         EXPECT_EQ(K::kQuarterWave[i], static_cast<float>(mpfr_get_d(s, MPFR_RNDN))) << i;
         mpfr_clear(s);
+    }
+}
+
+// Each row's bound, relative to the result, covers the series' bound of every argument of its
+// cell (the fast paths' first rounding test stands on it): 1,025 values of h across each cell,
+// whose half-width is 1/256 for the tables by steps of 1/128 and 1/128 of the cell's distance
+// to 1 for the cells of 1 - x.
+TEST(ElementaryBounds, EachRowsBoundCoversEveryArgumentOfItsCell) {
+    struct Case {
+        const char* name;
+        const K::SeriesCells& cells;
+        std::span<const double> bounds;
+        bool nearOne;
+    };
+    const Case cases[] = {
+        {"tan", K::kTangentCells, K::kTangentBounds, false},
+        {"asin", K::kArcsineCells, K::kArcsineBounds, false},
+        {"asin near 1", K::kArcsineNearOneCells, K::kArcsineNearOneBounds, true},
+        {"asin half angle", K::kArcsineHalfAngleCells, K::kArcsineHalfAngleBounds, false},
+        {"acos x >= 0", K::kArccosineCells[0], K::kArccosineBounds[0], false},
+        {"acos x < 0", K::kArccosineCells[1], K::kArccosineBounds[1], false},
+        {"acos near 1, x > 0", K::kArccosineNearOneCells[0], K::kArccosineNearOneBounds[0], true},
+        {"acos near -1", K::kArccosineNearOneCells[1], K::kArccosineNearOneBounds[1], true},
+        {"acos half angle, x > 0", K::kArccosineHalfAngleCells[0], K::kArccosineHalfAngleBounds[0],
+         false},
+        {"acos half angle, x < 0", K::kArccosineHalfAngleCells[1], K::kArccosineHalfAngleBounds[1],
+         false},
+    };
+    constexpr int kSteps = 512;
+    for (const Case& test : cases) {
+        ASSERT_EQ(test.bounds.size(), test.cells.rows.size()) << test.name;
+        int uncovered = 0;
+        for (size_t row = 0; row < test.bounds.size(); ++row) {
+            const double width =
+                test.nearOne ? std::ldexp(1.0, static_cast<int>(row / 64) - 12) : 1.0 / 256;
+            const double* c = test.cells.rows[row];
+            const double origin = test.cells.origin(row);
+            for (int k = -kSteps; k <= kSteps; ++k) {
+                const double h = width * k / kSteps;
+                long double sum = 0;  // c1·h + ... + c9·h^9
+                for (int j = 11; j >= 4; --j)
+                    sum = (sum + c[j]) * h;
+                sum = (sum + c[2] + c[3]) * h;
+                const long double result = std::fabs(origin + test.cells.m * sum);
+                const double bound =
+                    K::SeriesBound<false>(origin, test.cells.m, c, h, test.cells.leading);
+                if (test.bounds[row] * result < bound && ++uncovered <= 5)
+                    ADD_FAILURE() << test.name << " row " << row << " h " << h << ": "
+                                  << test.bounds[row] << " relative, " << bound << " needed";
+            }
+        }
+        EXPECT_EQ(uncovered, 0) << test.name;
     }
 }
 
