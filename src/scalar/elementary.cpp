@@ -6,7 +6,9 @@
 // lies between them; when they disagree the true result lies too close to a midpoint between two
 // doubles and the slow path of scalar/elementary_slow.h, accurate to 2^-199, decides. With error
 // bounds near 2^-66 relative, the slow path is taken once in 6,000 (tan) to 55,000 (atan) calls on
-// arguments in K's ranges.
+// arguments in K's ranges. tan, asin and acos test first with a bound per table row relative to
+// the result (scalar/elementary_bounds.h), which is cheaper to apply and settles all but one call
+// in 3,000 to 12,000; those try the argument's own bound before the slow path.
 #include "scalar/elementary.h"
 
 #include <atomic>
