@@ -462,19 +462,19 @@ K_ALWAYS_INLINE double ArcsineForm(double x) {
     if (ax <= 0.5) {
         const auto [i, h] = NearestStep(ax);
         return SettledSeries<kFused, kByRow>(
-            {kArcsineTaylor[i], 1.0, kArcsineTaylor[i], h, 0.0, 0x1p-67, kArcsineBounds[i]},
+            {kArcsineTaylor[i], 1.0, kArcsineTaylor[i], h, 0.0, kSeriesLeading, kArcsineBounds[i]},
             negative, slow);
     }
     if (const double u = 1.0 - ax; u >= kNearOne) {
         const auto [row, t] = NearOneCell(u);
         return SettledSeries<kFused, kByRow>({kArcsineNearOne[row], 1.0, kArcsineNearOne[row], t,
-                                              0.0, 0x1p-68, kArcsineNearOneBounds[row]},
+                                              0.0, kNearOneLeading, kArcsineNearOneBounds[row]},
                                              negative, slow);
     }
     const DoublePair t = HalfAngleSine<kFused>(ax);
     const auto [i, h] = NearestStep(t.hi);
     return SettledSeries<kFused, kByRow>(
-        {kArcsineOrigins[i] + kHalfPiLessTwice, -2.0, kArcsineTaylor[i], h, t.lo, 0x1p-67,
+        {kArcsineOrigins[i] + kHalfPiLessTwice, -2.0, kArcsineTaylor[i], h, t.lo, kSeriesLeading,
          kArcsineHalfAngleBounds[i]},
         negative, slow);
 }
@@ -499,13 +499,13 @@ K_ALWAYS_INLINE double ArccosineForm(double x) {
     if (ax <= 0.5) {
         const auto [i, h] = NearestStep(ax);
         return SettledSeries<kFused, kByRow>({kArcsineOrigins[i] + column, m, kArcsineTaylor[i], h,
-                                              0.0, 0x1p-67, kArccosineBounds[negative][i]},
+                                              0.0, kSeriesLeading, kArccosineBounds[negative][i]},
                                              false, slow);
     }
     if (const double u = 1.0 - ax; u >= kNearOne) {
         const auto [row, t] = NearOneCell(u);
         return SettledSeries<kFused, kByRow>(
-            {kArcsineNearOneOrigins[row] + column, m, kArcsineNearOne[row], t, 0.0, 0x1p-68,
+            {kArcsineNearOneOrigins[row] + column, m, kArcsineNearOne[row], t, 0.0, kNearOneLeading,
              kArccosineNearOneBounds[negative][row]},
             false, slow);
     }
@@ -515,7 +515,7 @@ K_ALWAYS_INLINE double ArccosineForm(double x) {
     const double twice[2] = {2 * kArcsineTaylor[i][0], 2 * kArcsineTaylor[i][1]};
     return SettledSeries<kFused, kByRow>(
         {negative != 0 ? kArcsineOrigins[i] + kPiLessTwice : twice, 2 * -m, kArcsineTaylor[i], h,
-         t.lo, 0x1p-67, kArccosineHalfAngleBounds[negative][i]},
+         t.lo, kSeriesLeading, kArccosineHalfAngleBounds[negative][i]},
         false, slow);
 }
 

@@ -25,6 +25,10 @@ constexpr int kHalfPiMoreAsin = 2;   // pi/2 + asin(a)
 constexpr int kHalfPiLessTwice = 4;  // pi/2 - 2·asin(a)
 constexpr int kPiLessTwice = 6;      // pi - 2·asin(a)
 
+// SeriesBound's factor of |c0| + |c1·h|, and the tighter one of asin's cells of 1 - x.
+constexpr double kSeriesLeading = 0x1p-67;
+constexpr double kNearOneLeading = 0x1p-68;
+
 // |x|, also in constant expressions, where std::fabs is not usable in C++20.
 constexpr double Abs(double x) {
     if (std::is_constant_evaluated()) return x < 0 ? -x : x;
@@ -48,7 +52,7 @@ constexpr double Abs(double x) {
 // callers ask for it, since acos = pi/2 - asin there is smaller than asin.
 template <bool kFused>
 [[gnu::always_inline]] constexpr double SeriesBound(double origin, double m, const double* c,
-                                                    double h, double leading = 0x1p-67) {
+                                                    double h, double leading = kSeriesLeading) {
     // c0 and the origins are >= 0 in every table; 2^-104 of the origin covers its pair.
     return MulAdd<kFused>(
         Abs(c[4]) * (h * h), Abs(m) * 0x1p-50,
@@ -62,7 +66,7 @@ struct SeriesCells {
     double (*origin)(size_t row);
     double m;
     double (*width)(size_t row);
-    double leading = 0x1p-67;
+    double leading = kSeriesLeading;
 };
 
 // SeriesBound over a whole cell (|h| <= width) relative to the least |origin + m·(f(a + h) -
@@ -115,7 +119,7 @@ constexpr SeriesCells kArcsineCells = {
     kArcsineTaylor, [](size_t i) { return kArcsineTaylor[i][0]; }, 1.0, StepWidth};
 constexpr SeriesCells kArcsineNearOneCells = {kArcsineNearOne,
                                               [](size_t row) { return kArcsineNearOne[row][0]; },
-                                              1.0, NearOneWidth, 0x1p-68};
+                                              1.0, NearOneWidth, kNearOneLeading};
 constexpr SeriesCells kArcsineHalfAngleCells = {
     kArcsineTaylor, [](size_t i) { return kArcsineOrigins[i][kHalfPiLessTwice]; }, -2.0, StepWidth};
 
@@ -126,9 +130,9 @@ constexpr SeriesCells kArccosineCells[2] = {
     {kArcsineTaylor, [](size_t i) { return kArcsineOrigins[i][kHalfPiMoreAsin]; }, 1.0, StepWidth}};
 constexpr SeriesCells kArccosineNearOneCells[2] = {
     {kArcsineNearOne, [](size_t row) { return kArcsineNearOneOrigins[row][kHalfPiLess]; }, -1.0,
-     NearOneWidth, 0x1p-68},
+     NearOneWidth, kNearOneLeading},
     {kArcsineNearOne, [](size_t row) { return kArcsineNearOneOrigins[row][kHalfPiMoreAsin]; }, 1.0,
-     NearOneWidth, 0x1p-68}};
+     NearOneWidth, kNearOneLeading}};
 constexpr SeriesCells kArccosineHalfAngleCells[2] = {
     {kArcsineTaylor, [](size_t i) { return 2 * kArcsineTaylor[i][0]; }, 2.0, StepWidth},
     {kArcsineTaylor, [](size_t i) { return kArcsineOrigins[i][kPiLessTwice]; }, -2.0, StepWidth}};
