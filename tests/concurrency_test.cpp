@@ -58,6 +58,7 @@ K_Matrix3 randomMatrix(std::mt19937_64& rng) {
 class Concurrency : public HostTest {};
 
 TEST_F(Concurrency, MatrixWorkGivesEachThreadTheSingleThreadedAnswer) {
+    K_SKIP_WITHOUT_THREADS();
     std::mt19937_64 rng(42);
     std::vector<K_Matrix3> inputs(kThreads);
     std::vector<K_Matrix3> expected(kThreads);
@@ -84,6 +85,7 @@ TEST_F(Concurrency, MatrixWorkGivesEachThreadTheSingleThreadedAnswer) {
 }
 
 TEST_F(Concurrency, ScalarRectAndTransformWorkGivesEachThreadTheSingleThreadedAnswer) {
+    K_SKIP_WITHOUT_THREADS();
     // One mixed job per thread, on the thread's own records; its outcome is a checksum of every
     // result, computed once alone and then many times at once.
     auto job = [](int t) {
@@ -128,6 +130,7 @@ TEST_F(Concurrency, ScalarRectAndTransformWorkGivesEachThreadTheSingleThreadedAn
 }
 
 TEST_F(Concurrency, GeometryAndDecompositionGiveEachThreadTheSingleThreadedAnswer) {
+    K_SKIP_WITHOUT_THREADS();
     // Each thread its own random points: the hull (which allocates its working memory), point in
     // polygon of every point against the first twelve, segment clipping and both decompositions.
     auto job = [](int t) {
@@ -177,6 +180,7 @@ TEST_F(Concurrency, GeometryAndDecompositionGiveEachThreadTheSingleThreadedAnswe
 }
 
 TEST_F(Concurrency, ConstQueriesOnOneBuiltOutlineAgreeOnEveryThread) {
+    K_SKIP_WITHOUT_THREADS();
     // One layer with a corner behind the near plane, built once; then every thread asks every
     // const question of it (and of a 2D layer) at points of its own.
     const K_Matrix4 zFromY{{{1, 0, 0, 0}, {0, 1, 1, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
@@ -226,6 +230,7 @@ TEST_F(Concurrency, ConstQueriesOnOneBuiltOutlineAgreeOnEveryThread) {
 }
 
 TEST_F(Concurrency, ReportsAreComposedInEachThreadsOwnBuffer) {
+    K_SKIP_WITHOUT_THREADS();
     // Each thread reports a code whose text names it, through its own logging buffer.
     static const struct {
         int32_t code;

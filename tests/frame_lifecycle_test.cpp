@@ -303,6 +303,8 @@ private:
 TEST_F(Lifecycle, GlobalsMoveToASecondInstanceWithTheirTables) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer cannot load a library with RTLD_DEEPBIND";
+#elif defined(__EMSCRIPTEN__)
+    GTEST_SKIP() << "WebAssembly links K in: there is no second instance to load";
 #endif
     SecondInstance second;
     ASSERT_TRUE(second.loaded()) << second.error();

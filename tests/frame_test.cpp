@@ -109,6 +109,7 @@ TEST_F(ReportErr, ContextOutsideTheTableGivesAnEmptyPhrase) {
 }
 
 TEST_F(ReportErr, ComposesInEachThreadsOwnBuffer) {
+    K_SKIP_WITHOUT_THREADS();
     // Two threads reporting at once must not see each other's text.
     auto reportMany = [](int16_t context, int32_t code) {
         for (int i = 0; i < 200; ++i)

@@ -8,6 +8,7 @@
 
 #include "K/geometry.h"
 #include "K/matrix.h"
+#include "frame/bit_cast.h"
 #include "scalar/elementary.h"
 #include "support.h"
 
@@ -482,8 +483,8 @@ TEST(TransformPtF, FollowsItsOrderBitForBit) {
         const float ey = static_cast<float>(y) + center.y;
         K_Vector2f p = point;
         ASSERT_EQ(K_TransformPtF(&center, angle, &p), 0);
-        EXPECT_EQ(std::bit_cast<uint32_t>(ex), std::bit_cast<uint32_t>(p.x));
-        EXPECT_EQ(std::bit_cast<uint32_t>(ey), std::bit_cast<uint32_t>(p.y));
+        EXPECT_EQ(K::BitCast<uint32_t>(ex), K::BitCast<uint32_t>(p.x));
+        EXPECT_EQ(K::BitCast<uint32_t>(ey), K::BitCast<uint32_t>(p.y));
     }
 }
 

@@ -59,6 +59,7 @@ TEST_F(HostLibs, CopyReportCutsTheTextAndStopsAtTheEnd) {
 }
 
 TEST_F(HostLibs, LoggingBufferBelongsToTheThread) {
+    K_SKIP_WITHOUT_THREADS();
     char* mine = Wp_GetThreadLoggingBuffer();
     char* theirs = nullptr;
     std::thread([&] { theirs = Wp_GetThreadLoggingBuffer(); }).join();

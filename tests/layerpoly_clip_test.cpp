@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "K/layerpoly.h"
+#include "scalar/elementary.h"
 #include "support.h"
 
 namespace {
@@ -213,49 +214,73 @@ Polygon OracleClip(const Polygon& clip, const Polygon& subject) {
     return current.size() >= 3 ? current : Polygon{};
 }
 
+// Draws that every standard library makes alike (its distributions differ: libc++ in WebAssembly
+// draws other polygons than libstdc++ from the same engine), and K's own sine and cosine.
+double Uniform(std::mt19937_64& rng, double low, double high) {
+    return low + (high - low) * (static_cast<double>(rng() >> 11) * 0x1p-53);
+}
+
+int UniformCount(std::mt19937_64& rng, int low, int high) {
+    return low + static_cast<int>(rng() % static_cast<uint64_t>(high - low + 1));
+}
+
 // A convex polygon: points on a circle at sorted random angles.
 Polygon RandomConvex(std::mt19937_64& rng, int n) {
-    std::uniform_real_distribution<double> angle(0.0, 2 * std::numbers::pi);
-    std::uniform_real_distribution<double> centre(-3.0, 3.0);
-    std::uniform_real_distribution<double> radius(0.5, 6.0);
     std::vector<double> angles(static_cast<size_t>(n));
     for (double& a : angles)
-        a = angle(rng);
+        a = Uniform(rng, 0.0, 2 * std::numbers::pi);
     std::sort(angles.begin(), angles.end());
-    const double cx = centre(rng), cy = centre(rng), r = radius(rng);
+    const double cx = Uniform(rng, -3.0, 3.0), cy = Uniform(rng, -3.0, 3.0);
+    const double r = Uniform(rng, 0.5, 6.0);
     Polygon polygon;
     for (double a : angles)
-        polygon.push_back(Vertex(cx + r * std::cos(a), cy + r * std::sin(a), 0, 1));
+        polygon.push_back(Vertex(cx + r * K::Cosine(a), cy + r * K::Sine(a), 0, 1));
     return polygon;
 }
 
 // A star-shaped, often concave, simple polygon: sorted angles with random radii.
 Polygon RandomStar(std::mt19937_64& rng, int n) {
     Polygon polygon = RandomConvex(rng, n);
-    std::uniform_real_distribution<double> scale(0.2, 1.0);
     double cx = 0, cy = 0;
     for (const Vertex& v : polygon) {
         cx += v.x / n;
         cy += v.y / n;
     }
     for (Vertex& v : polygon) {
-        const double s = scale(rng);
+        const double s = Uniform(rng, 0.2, 1.0);
         v.x = cx + (v.x - cx) * s;
         v.y = cy + (v.y - cy) * s;
     }
     return polygon;
 }
 
+// The vertices of a convex polygon at least `spacing` from the last one kept (and the first): a
+// subset of points on a circle, convex still. Along an edge of length L, K counts a point inside
+// only beyond a margin of 1e-6 on the unnormalised cross product, a sliver 1e-6 / L wide that
+// the oracle leaves in; along edges 1e-3 long and adjacent ones nearly in line with them it
+// reaches 1e-5 of area. Edges of at least 0.05 keep it below the comparison's 1e-9.
+Polygon Spaced(const Polygon& polygon, double spacing) {
+    Polygon kept;
+    for (const Vertex& v : polygon)
+        if (kept.empty() || std::hypot(v.x - kept.back().x, v.y - kept.back().y) >= spacing)
+            kept.push_back(v);
+    while (kept.size() > 1 &&
+           std::hypot(kept.back().x - kept[0].x, kept.back().y - kept[0].y) < spacing)
+        kept.pop_back();
+    return kept;
+}
+
 TEST(PolyPolyClip2D, AreaMatchesAnIndependentConvexClipOnRandomPolygons) {
     std::mt19937_64 rng(20261210);
-    std::uniform_int_distribution<int> clipCount(3, 9);
-    std::uniform_int_distribution<int> subjectCount(3, 12);
     int nonEmpty = 0;
     for (int trial = 0; trial < 5000; ++trial) {
-        Polygon clip = RandomConvex(rng, clipCount(rng));
+        Polygon clip;
+        while (clip.size() < 3)
+            clip = Spaced(RandomConvex(rng, UniformCount(rng, 3, 9)), 0.05);
         if (trial % 2 != 0) clip = Reversed(clip);
-        const Polygon subject = trial % 3 == 0 ? RandomConvex(rng, subjectCount(rng))
-                                               : RandomStar(rng, subjectCount(rng));
+        const int subjectCount = UniformCount(rng, 3, 12);
+        const Polygon subject =
+            trial % 3 == 0 ? RandomConvex(rng, subjectCount) : RandomStar(rng, subjectCount);
         const Polygon result = Clip(clip, subject);
         const Polygon oracle = OracleClip(clip, subject);
         ASSERT_NEAR(std::fabs(ShoelaceArea(result)), std::fabs(ShoelaceArea(oracle)), 1e-9)

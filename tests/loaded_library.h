@@ -35,6 +35,8 @@ public:
     explicit LoadedLibrary(const std::string& path) {
 #if defined(_WIN32)
         handle_ = ::LoadLibraryA(path.c_str());
+#elif defined(__EMSCRIPTEN__)
+        (void)path;  // WebAssembly links K in: there is no library to load
 #else
         handle_ = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
 #endif

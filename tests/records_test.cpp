@@ -1,8 +1,8 @@
-#include <bit>
 #include <cmath>
 #include <limits>
 
 #include "K/records.h"
+#include "frame/bit_cast.h"
 #include "support.h"
 
 namespace {
@@ -21,8 +21,8 @@ TEST(Records, PointByValueIsOneWordWithVerticalLow) {
         {INT16_MIN, INT16_MAX, 0x7FFF8000},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(std::bit_cast<uint32_t>(K_Point{c.v, c.h}), c.word) << c.v << ", " << c.h;
-        const K_Point back = std::bit_cast<K_Point>(c.word);
+        EXPECT_EQ(K::BitCast<uint32_t>(K_Point{c.v, c.h}), c.word) << c.v << ", " << c.h;
+        const K_Point back = K::BitCast<K_Point>(c.word);
         EXPECT_EQ(back.v, c.v);
         EXPECT_EQ(back.h, c.h);
     }

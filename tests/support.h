@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -14,12 +13,21 @@
 
 #include "JRNLTest.h"
 #include "WTest.h"
+#include "frame/bit_cast.h"
 
 namespace ktest {
 
 inline uint64_t bits(double d) {
-    return std::bit_cast<uint64_t>(d);
+    return K::BitCast<uint64_t>(d);
 }
+
+// WebAssembly builds have one thread: the module for the web has none (a browser gives WebAssembly
+// threads only to cross-origin isolated pages), and its tests are built as it is.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+#define K_SKIP_WITHOUT_THREADS() GTEST_SKIP() << "this WebAssembly build has one thread"
+#else
+#define K_SKIP_WITHOUT_THREADS() static_cast<void>(0)
+#endif
 
 // Bit-for-bit equality of doubles: tells -0 from +0 and matches a NaN with the same NaN.
 #define EXPECT_BITS_EQ(expected, actual) \

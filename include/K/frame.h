@@ -75,6 +75,15 @@ K_API int32_t Kp_ReportErr(uint16_t site, int32_t code, int16_t context);
 #define K_ServiceFastCharMath 0x4u  // the 8-bit multiply and divide tables
 #define K_ServiceGaussian 0x8u      // not available: always reported
 
+// Where pointers have 4 bytes (WebAssembly), each handle of the globals block is followed by 4
+// bytes that stay zero, so that the handles keep the 8-byte slots of 64-bit targets and the block
+// its layout on every target.
+#if UINTPTR_MAX == 0xFFFFFFFFu
+#define K_HANDLE_SLOT_REST(name) uint32_t name;
+#else
+#define K_HANDLE_SLOT_REST(name)
+#endif
+
 // The globals block: the born marks, the services started, the tables they built and how many
 // prepare calls hold each table.
 typedef struct K_Globals {
@@ -82,9 +91,12 @@ typedef struct K_Globals {
     uint32_t services;  // the services started by the last K_Birth
     uint64_t reserved1;
     void** multiplyTable;  // utility-library handles; null when the table does not exist
+    K_HANDLE_SLOT_REST(multiplyTableRest)
     void** divideTable;
+    K_HANDLE_SLOT_REST(divideTableRest)
     uint64_t reserved2;
     void** trigTable;
+    K_HANDLE_SLOT_REST(trigTableRest)
     uint32_t bornMark2;
     uint16_t charMathPrepareCount;  // outstanding K_PrepareFCMD calls
     uint16_t trigPrepareCount;      // outstanding K_PrepareFTrig calls

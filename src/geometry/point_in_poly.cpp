@@ -15,6 +15,7 @@
 #include "K/frame.h"
 #include "K/geometry.h"
 #include "K/transform.h"
+#include "frame/bit_cast.h"
 #include "frame/hot_code.h"
 #include "geometry/point_in_poly.h"
 #include "scalar/nearly_equal.h"
@@ -24,7 +25,7 @@ namespace {
 
 // Bitwise equality of the whole vertex: +0 and -0 differ, a NaN equals the same NaN.
 bool SameBytes(const K_Vector2f& a, const K_Vector2f& b) {
-    return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+    return K::BitCast<uint64_t>(a) == K::BitCast<uint64_t>(b);
 }
 
 bool SameBytes(const K_Vector2d& a, const K_Vector2d& b) {

@@ -9,8 +9,11 @@
 #include "scalar/zero_band.h"
 #include "transform/near_plane.h"
 
-static_assert(sizeof(K_TransformPoly3D) ==
-                  8 + 8 * sizeof(K_Vector3T<double>) + 8 + sizeof(void*) + 8 + 8,
+// With 4-byte pointers (WebAssembly) the table pointer still takes 8 bytes before the doubles,
+// the cache (a pointer and two counts) 12, and the flags share the cache's alignment.
+static_assert(sizeof(K_TransformPoly3D) == (sizeof(void*) == 8
+                                                ? 8 + 8 * sizeof(K_Vector3T<double>) + 8 + 8 + 8 + 8
+                                                : 8 + 8 * sizeof(K_Vector3T<double>) + 4 + 12 + 8),
               "K_TransformPoly3D is the table pointer, corners, crossings, flags, cache, valid");
 
 namespace {

@@ -2,11 +2,11 @@
 #include <emmintrin.h>
 #endif
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 
 #include "K/matrix.h"
+#include "frame/bit_cast.h"
 #include "frame/sites.h"
 #include "scalar/elementary.h"
 #include "scalar/nearly_equal.h"
@@ -76,7 +76,7 @@ SignMask MirrorMask(bool mirrored) {
 }
 
 double FlipSign(double v, SignMask mask) {
-    return std::bit_cast<double>(std::bit_cast<uint64_t>(v) ^ mask);
+    return K::BitCast<double>(K::BitCast<uint64_t>(v) ^ mask);
 }
 #endif
 
@@ -155,11 +155,11 @@ template <class Divide>
 // number as x/w for every x (NaN, infinities, zeros and underflow included; 1/w is normal, so a
 // denormals-are-zero mode reads it the same), so the divisions become products.
 [[gnu::always_inline]] inline Divided DivideByW(const K_Matrix4& matrix, double w) {
-    const uint64_t bits = std::bit_cast<uint64_t>(w);
+    const uint64_t bits = K::BitCast<uint64_t>(w);
     const uint64_t biased = bits >> 52 & 0x7FF;
     if ((bits & 0xFFFFFFFFFFFFF) == 0 && biased >= 1 && biased <= 2045) {
         const double reciprocal =
-            std::bit_cast<double>((bits & 0x8000000000000000) | (2046 - biased) << 52);
+            K::BitCast<double>((bits & 0x8000000000000000) | (2046 - biased) << 52);
         return DivideBy(matrix, [reciprocal](double x) { return x * reciprocal; });
     }
     return DivideBy(matrix, [w](double x) { return x / w; });

@@ -22,6 +22,7 @@
 #include <immintrin.h>
 #endif
 
+#include "frame/bit_cast.h"
 #include "frame/wide_forms.h"
 #include "scalar/double_double.h"
 #include "scalar/elementary_bounds.h"
@@ -56,14 +57,14 @@ constexpr double kStepShift = 0x1.8p52 / kSteps;
 
 K_ALWAYS_INLINE Step NearestStep(double t) {
     const double shifted = t + kStepShift;
-    return {static_cast<uint32_t>(std::bit_cast<uint64_t>(shifted) & 0xFFF),
+    return {static_cast<uint32_t>(K::BitCast<uint64_t>(shifted) & 0xFFF),
             t - (shifted - kStepShift)};
 }
 
 // x with its sign flipped when `negative`, without a branch (the sign of sin and cos follows the
 // quadrant, which random arguments make unpredictable).
 K_ALWAYS_INLINE double WithSign(double x, bool negative) {
-    return std::bit_cast<double>(std::bit_cast<uint64_t>(x) ^ (uint64_t{negative} << 63));
+    return K::BitCast<double>(K::BitCast<uint64_t>(x) ^ (uint64_t{negative} << 63));
 }
 
 // The slow path's answer (signed), or should it not decide either (never seen in 10^8 random
@@ -156,7 +157,7 @@ K_ALWAYS_INLINE Reduction Reduce(double ax) {
     if (ax < kSmallMultiples) {
         const double shifted = MulAdd<kFused>(ax, kTwoOverPi, kRoundToInteger);
         const double k = shifted - kRoundToInteger;
-        const uint32_t quadrant = static_cast<uint32_t>(std::bit_cast<uint64_t>(shifted) & 3);
+        const uint32_t quadrant = static_cast<uint32_t>(K::BitCast<uint64_t>(shifted) & 3);
         const double r1 = MulAdd<kFused>(-k, kHalfPiPieces[0], ax);  // exact either way
         const DoublePair a = TwoSum(r1, -(k * kHalfPiPieces[1]));
         // Left unnormalized, lo below 2^-46: the evaluation takes it to first order.
@@ -424,9 +425,9 @@ struct Cell {
 K_ALWAYS_INLINE Cell NearOneCell(double u) {
     constexpr int kCellBits = 46;  // 52 fraction bits less the six of the cell
     constexpr uint64_t kFirstBinade = uint64_t{1023 - 5} << 6;
-    const uint64_t bits = std::bit_cast<uint64_t>(u);
+    const uint64_t bits = K::BitCast<uint64_t>(u);
     const double centre =
-        std::bit_cast<double>((bits >> kCellBits << kCellBits) | uint64_t{1} << (kCellBits - 1));
+        K::BitCast<double>((bits >> kCellBits << kCellBits) | uint64_t{1} << (kCellBits - 1));
     return {static_cast<uint32_t>((bits >> kCellBits) - kFirstBinade), u - centre};
 }
 
@@ -530,7 +531,7 @@ constexpr double kSmallestNormal = std::numeric_limits<double>::min();
 double SubnormalRatio(double n, double d) {
     const auto parts = [](double v) {
         if (v >= kSmallestNormal) return PartsOf(v);
-        return DoubleParts{std::bit_cast<uint64_t>(v), -1074};
+        return DoubleParts{K::BitCast<uint64_t>(v), -1074};
     };
     const auto [mn, en] = parts(n);
     const auto [md, ed] = parts(d);

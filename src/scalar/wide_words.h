@@ -2,8 +2,9 @@
 // 64-bit windows of an array of words, and a double taken apart into its integer parts.
 #pragma once
 
-#include <bit>
 #include <cstdint>
+
+#include "frame/bit_cast.h"
 
 namespace K {
 
@@ -17,7 +18,7 @@ struct DoubleParts {
 };
 
 inline DoubleParts PartsOf(double x) {
-    const uint64_t bits = std::bit_cast<uint64_t>(x) & ~(uint64_t{1} << 63);
+    const uint64_t bits = K::BitCast<uint64_t>(x) & ~(uint64_t{1} << 63);
     return {(bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52),
             static_cast<int32_t>(bits >> 52) - 1075};
 }

@@ -1,23 +1,22 @@
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
 #include "JRNLTest.h"
 #include "WTest.h"
+#include "frame/bit_cast.h"
 #include "sink.h"
 
 namespace kdigest {
 
 void Sink::put(double value) {
     items_.push_back(
-        {Kind::Double, std::isnan(value) ? 0x7FF8000000000000u : std::bit_cast<uint64_t>(value)});
+        {Kind::Double, std::isnan(value) ? 0x7FF8000000000000u : K::BitCast<uint64_t>(value)});
 }
 
 void Sink::put(float value) {
-    items_.push_back(
-        {Kind::Float, std::isnan(value) ? 0x7FC00000u : std::bit_cast<uint32_t>(value)});
+    items_.push_back({Kind::Float, std::isnan(value) ? 0x7FC00000u : K::BitCast<uint32_t>(value)});
 }
 
 // Eight bytes to an item, the length first.
@@ -78,7 +77,7 @@ double Sequence::uniform(double lo, double hi) {
 }
 
 double Sequence::anyBits() {
-    return std::bit_cast<double>(next());
+    return K::BitCast<double>(next());
 }
 
 int32_t Sequence::integer(int32_t lo, int32_t hi) {

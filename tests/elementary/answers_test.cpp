@@ -4,18 +4,18 @@
 // sample). Needs no MPFR, so cross builds run it too.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cstdint>
 #include <string>
 
 #include "arguments.h"
+#include "frame/bit_cast.h"
 #include "scalar/elementary.h"
 #include "sha256.h"
 
 namespace {
 
 void add(kdigest::Sha256& digest, double result) {
-    const uint64_t bits = std::bit_cast<uint64_t>(result);
+    const uint64_t bits = K::BitCast<uint64_t>(result);
     uint8_t bytes[8];
     for (int i = 0; i < 8; ++i)
         bytes[i] = static_cast<uint8_t>(bits >> (8 * i));

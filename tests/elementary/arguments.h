@@ -2,12 +2,13 @@
 // a random significand in a range of exponents.
 #pragma once
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <random>
 #include <utility>
 #include <vector>
+
+#include "frame/bit_cast.h"
 
 namespace ktest {
 
@@ -24,7 +25,7 @@ inline std::vector<double> NearHalfPiMultiples(double limit, double factor) {
 // A positive double with a biased exponent in [low, high] and a random significand.
 inline double RandomOfExponent(std::mt19937_64& random, uint64_t low, uint64_t high) {
     const uint64_t exponent = low + random() % (high - low + 1);
-    return std::bit_cast<double>((exponent << 52) | (random() & ((uint64_t{1} << 52) - 1)));
+    return K::BitCast<double>((exponent << 52) | (random() & ((uint64_t{1} << 52) - 1)));
 }
 
 // The seeded sample of the elementary tests, the same on every platform: arguments alternately

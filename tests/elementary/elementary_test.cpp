@@ -2,7 +2,6 @@
 // hardest arguments known, and a seeded sample of every function on each run.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "arguments.h"
+#include "frame/bit_cast.h"
 #include "reference.h"
 #include "scalar/double_double.h"
 #include "scalar/elementary.h"
@@ -25,7 +25,7 @@ constexpr double kQuarterPi = 0x1.921fb54442d18p-1;
 constexpr double kThreeQuarterPi = 0x1.2d97c7f3321d2p+1;
 
 uint64_t bits(double x) {
-    return std::bit_cast<uint64_t>(x);
+    return K::BitCast<uint64_t>(x);
 }
 
 struct Unary {

@@ -3,7 +3,6 @@
 // the ranges K uses. Not a test of the suite (10^8 arguments take hours); run by hand:
 //   elementary_proof FUNCTION whole|k COUNT SEED
 // prints the mismatches and a summary line.
-#include <bit>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +11,7 @@
 #include <random>
 
 #include "arguments.h"
+#include "frame/bit_cast.h"
 #include "reference.h"
 #include "scalar/elementary.h"
 
@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
                 if (i % 2 == 1) std::swap(x, y);
             }
             const double k = K::Arctangent2(y, x), m = ktest::mpfrArctangent2(y, x);
-            if (std::bit_cast<uint64_t>(k) != std::bit_cast<uint64_t>(m) && ++mismatches <= 20)
+            if (K::BitCast<uint64_t>(k) != K::BitCast<uint64_t>(m) && ++mismatches <= 20)
                 std::printf("atan2(%a, %a): K %a, MPFR %a\n", y, x, k, m);
         }
     } else {
@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
                                    : (f->unitDomain ? uniform(random, -1, 1)
                                                     : uniform(random, -8 * M_PI, 8 * M_PI));
             const double k = f->k(x), m = ktest::mpfrRounded(f->mpfr, x);
-            if (std::bit_cast<uint64_t>(k) != std::bit_cast<uint64_t>(m) && ++mismatches <= 20)
+            if (K::BitCast<uint64_t>(k) != K::BitCast<uint64_t>(m) && ++mismatches <= 20)
                 std::printf("%s(%a): K %a, MPFR %a\n", f->name, x, k, m);
         }
     }

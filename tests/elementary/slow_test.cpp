@@ -1,7 +1,6 @@
 // The slow paths against MPFR rounding to nearest at 53 bits.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -10,6 +9,7 @@
 #include <mpfr.h>
 
 #include "arguments.h"
+#include "frame/bit_cast.h"
 #include "reference.h"
 #include "scalar/elementary_slow.h"
 
@@ -21,8 +21,8 @@ void expectBoth(double x) {
     for (bool cosine : {false, true}) {
         const auto k = K::SlowSineOrCosine(x, cosine);
         ASSERT_TRUE(k.has_value()) << std::hexfloat << x << (cosine ? " cos" : " sin");
-        EXPECT_EQ(std::bit_cast<uint64_t>(*k),
-                  std::bit_cast<uint64_t>(mpfrRounded(cosine ? mpfr_cos : mpfr_sin, x)))
+        EXPECT_EQ(K::BitCast<uint64_t>(*k),
+                  K::BitCast<uint64_t>(mpfrRounded(cosine ? mpfr_cos : mpfr_sin, x)))
             << std::hexfloat << x << (cosine ? " cos " : " sin ") << *k;
     }
 }
@@ -67,7 +67,7 @@ TEST(SlowSineAndCosine, RandomArgumentsAreCorrectlyRounded) {
 void expectArctangent(double x) {
     const auto k = K::SlowArctangent(x);
     ASSERT_TRUE(k.has_value()) << std::hexfloat << x;
-    EXPECT_EQ(std::bit_cast<uint64_t>(*k), std::bit_cast<uint64_t>(mpfrRounded(mpfr_atan, x)))
+    EXPECT_EQ(K::BitCast<uint64_t>(*k), K::BitCast<uint64_t>(mpfrRounded(mpfr_atan, x)))
         << std::hexfloat << x << " atan " << *k;
 }
 
@@ -93,8 +93,8 @@ void expectInverseSines(double x) {
         if (!cosine && std::fabs(x) < 0x1p-30) continue;
         const auto k = cosine ? K::SlowArccosine(x) : K::SlowArcsine(x);
         ASSERT_TRUE(k.has_value()) << std::hexfloat << x << (cosine ? " acos" : " asin");
-        EXPECT_EQ(std::bit_cast<uint64_t>(*k),
-                  std::bit_cast<uint64_t>(mpfrRounded(cosine ? mpfr_acos : mpfr_asin, x)))
+        EXPECT_EQ(K::BitCast<uint64_t>(*k),
+                  K::BitCast<uint64_t>(mpfrRounded(cosine ? mpfr_acos : mpfr_asin, x)))
             << std::hexfloat << x << (cosine ? " acos " : " asin ") << *k;
     }
 }
@@ -119,7 +119,7 @@ TEST(SlowArcsineAndArccosine, HardAndRandomArgumentsAreCorrectlyRounded) {
 void expectTangent(double x) {
     const auto k = K::SlowTangent(x);
     ASSERT_TRUE(k.has_value()) << std::hexfloat << x;
-    EXPECT_EQ(std::bit_cast<uint64_t>(*k), std::bit_cast<uint64_t>(mpfrRounded(mpfr_tan, x)))
+    EXPECT_EQ(K::BitCast<uint64_t>(*k), K::BitCast<uint64_t>(mpfrRounded(mpfr_tan, x)))
         << std::hexfloat << x << " tan " << *k;
 }
 
