@@ -1,0 +1,234 @@
+// K in JavaScript: the library's matrices and point maps from its WebAssembly module, the same
+// bits as the native library on every platform.
+//
+//   import { loadK } from './k.js';
+//   const k = await loadK();
+//   const m = k.rotate3(k.identity3(), 30);
+//   const points = k.points(1000, 2);   // 1,000 (x, y) pairs in the module's memory
+//   points.array.set(myCoordinates);
+//   k.mapPoints(m, points);             // in place, without a call per point
+//   points.delete();
+import createKModule from './k_module.mjs';
+
+/** A failure of K: `code` is K's error code, `report` the text K reported to its host. */
+export class KError extends Error {
+  constructor(code, report) {
+    super(report || `K error ${code}`);
+    this.name = 'KError';
+    this.code = code;
+    this.report = report;
+  }
+}
+
+const dispose = Symbol.dispose ?? Symbol.for('Symbol.dispose');
+
+// Memory a collected buffer still held goes back to the module.
+const unreleased = new FinalizationRegistry(({ module, address }) => module._free(address));
+
+/**
+ * `count` points of `dimension` doubles each in the module's memory, for maps without a call per
+ * point. Release it with delete() (or a `using` declaration); a buffer the garbage collector
+ * takes is released then, at the latest.
+ */
+export class PointBuffer {
+  #module;
+  #address;
+
+  constructor(module, count, dimension) {
+    if (!Number.isInteger(count) || count < 0 || count > 0x7fffffff)
+      throw new RangeError(`count must be an integer from 0 to 2^31 - 1, not ${count}`);
+    if (dimension !== 2 && dimension !== 3)
+      throw new RangeError(`dimension must be 2 (x, y) or 3 (x, y, z), not ${dimension}`);
+    const address = module._malloc(Math.max(count * dimension * 8, 8));
+    if (address === 0) throw new RangeError(`no room for ${count} points in the module's memory`);
+    this.#module = module;
+    this.#address = address;
+    this.count = count;
+    this.dimension = dimension;
+    unreleased.register(this, { module, address }, this);
+  }
+
+  /** The byte address of the first point in the module's memory (0 once released). */
+  get address() {
+    return this.#address;
+  }
+
+  /**
+   * The points as a Float64Array view of the module's memory: x0, y0, (z0,) x1 ... A view stays
+   * valid until the module's memory grows, which a K call that allocates or a new buffer may
+   * do; take `array` again after those rather than keeping it.
+   */
+  get array() {
+    if (this.#address === 0) throw new Error('this PointBuffer was released');
+    return new Float64Array(this.#module.HEAPF64.buffer, this.#address, this.count * this.dimension);
+  }
+
+  /** Gives the memory back to the module; the buffer is unusable after. */
+  delete() {
+    if (this.#address === 0) return;
+    unreleased.unregister(this);
+    this.#module._free(this.#address);
+    this.#address = 0;
+  }
+
+  [dispose]() {
+    this.delete();
+  }
+}
+
+function numbers(values, length, what) {
+  if (values == null || typeof values.length !== 'number' || values.length !== length)
+    throw new TypeError(`${what} must be an array of ${length} numbers`);
+  for (let i = 0; i < length; ++i)
+    if (typeof values[i] !== 'number') throw new TypeError(`${what} must hold numbers only`);
+  return values;
+}
+
+const matrix3 = (m, what = 'matrix') => numbers(m, 9, `${what} (3x3)`);
+const matrix4 = (m, what = 'matrix') => numbers(m, 16, `${what} (4x4)`);
+const quaternion = (q, what = 'quaternion') => numbers(q, 4, what);
+
+/** K's functions, bound to one instance of the module. Get one from loadK(). */
+export class K {
+  #module;
+
+  constructor(module) {
+    this.#module = module;
+  }
+
+  // The value of a call's outcome, or its failure as a KError with the report K made.
+  #value({ code, value }) {
+    if (code !== 0) throw new KError(code, this.#module.takeReport());
+    return value;
+  }
+
+  #matrix(outcome) {
+    return Float64Array.from(this.#value(outcome));
+  }
+
+  /** The 3x3 identity: nine numbers, row after row, for row vectors (x, y, 1). */
+  identity3() {
+    return this.#matrix(this.#module.identity3());
+  }
+
+  /** The 4x4 identity: sixteen numbers, row after row, for row vectors (x, y, z, 1). */
+  identity4() {
+    return this.#matrix(this.#module.identity4());
+  }
+
+  /** a·b: the transform that applies a first and b after it (both 3x3 or both 4x4). */
+  concat(a, b) {
+    if (a?.length === 9) return this.#matrix(this.#module.concat3(matrix3(a, 'a'), matrix3(b, 'b')));
+    return this.#matrix(this.#module.concat4(matrix4(a, 'a'), matrix4(b, 'b')));
+  }
+
+  /** The inverse of a 3x3 or 4x4 matrix; a singular one throws KError 4359. */
+  invert(m) {
+    if (m?.length === 9) return this.#matrix(this.#module.invert3(matrix3(m)));
+    return this.#matrix(this.#module.invert4(matrix4(m)));
+  }
+
+  /** The determinant of a 4x4 matrix. */
+  determinant4(m) {
+    return this.#value(this.#module.determinant4(matrix4(m)));
+  }
+
+  /** m with a translation by (tx, ty) appended. */
+  translate3(m, tx, ty) {
+    return this.#matrix(this.#module.translate3(matrix3(m), tx, ty));
+  }
+
+  /** m with a rotation by `degrees` about (cx, cy) appended (x toward y for a positive angle). */
+  rotate3(m, degrees, cx = 0, cy = 0) {
+    return this.#matrix(this.#module.rotate3(matrix3(m), degrees, cx, cy));
+  }
+
+  /** m with a scale by (sx, sy) about (cx, cy) appended. */
+  scale3(m, sx, sy, cx = 0, cy = 0) {
+    return this.#matrix(this.#module.scale3(matrix3(m), sx, sy, cx, cy));
+  }
+
+  /** m with a translation by (tx, ty, tz) appended. */
+  translate4(m, tx, ty, tz) {
+    return this.#matrix(this.#module.translate4(matrix4(m), tx, ty, tz));
+  }
+
+  /** m with a scale by (sx, sy, sz) appended. */
+  scale4(m, sx, sy, sz) {
+    return this.#matrix(this.#module.scale4(matrix4(m), sx, sy, sz));
+  }
+
+  /** m with a rotation by `radians` about the axis (x, y, z) appended. */
+  rotate4(m, x, y, z, radians) {
+    return this.#matrix(this.#module.rotate4(matrix4(m), x, y, z, radians));
+  }
+
+  /** m with rotations by ax, ay and az radians about x, then y, then z appended. */
+  rotateXYZ4(m, ax, ay, az) {
+    return this.#matrix(this.#module.rotateXYZ4(matrix4(m), ax, ay, az));
+  }
+
+  /**
+   * An affine 4x4 matrix taken apart: translation, scale, shear (xy, xz, yz) and rotation
+   * (radians about x, y, z, applied in `order`: 'xyz' or 'zyx').
+   */
+  decompose(m, order = 'xyz') {
+    if (order !== 'xyz' && order !== 'zyx') throw new RangeError(`order must be 'xyz' or 'zyx', not '${order}'`);
+    return this.#value(this.#module.decompose(matrix4(m), order === 'zyx'));
+  }
+
+  /** The rotations about x, y and z (radians, applied in that order) of a 4x4 rotation. */
+  eulerXYZ(m) {
+    return this.#value(this.#module.eulerXYZ(matrix4(m)));
+  }
+
+  /** The unit quaternion (x, y, z, w) of the rotation in a 4x4 matrix. */
+  matrixToQuaternion(m) {
+    return Float64Array.from(this.#value(this.#module.matrixToQuaternion(matrix4(m))));
+  }
+
+  /** The 4x4 rotation of a unit quaternion (x, y, z, w). */
+  quaternionToMatrix(q) {
+    return this.#matrix(this.#module.quaternionToMatrix(quaternion(q)));
+  }
+
+  /** The spherical interpolation from q0 (t = 0) to q1 (t = 1). */
+  slerp(q0, q1, t) {
+    return Float64Array.from(this.#value(this.#module.slerp(quaternion(q0, 'q0'), quaternion(q1, 'q1'), t)));
+  }
+
+  /** `count` points of `dimension` (2 or 3) doubles in the module's memory. */
+  points(count, dimension) {
+    return new PointBuffer(this.#module, count, dimension);
+  }
+
+  /**
+   * Maps the points of `buffer` in place: (x, y) pairs through a 3x3 matrix, (x, y, z) triples
+   * through a 4x4 one (with the divide by w). One call for all of them.
+   */
+  mapPoints(m, buffer) {
+    if (!(buffer instanceof PointBuffer) || buffer.address === 0)
+      throw new TypeError('buffer must be a PointBuffer that is not released');
+    const flat = m?.length === 9;
+    if (buffer.dimension !== (flat ? 2 : 3))
+      throw new RangeError(`a ${flat ? '3x3' : '4x4'} matrix maps points of ${flat ? 2 : 3} numbers, not ${buffer.dimension}`);
+    const code = flat
+      ? this.#module.mapPoints3(matrix3(m), buffer.address, buffer.count)
+      : this.#module.mapPoints4(matrix4(m), buffer.address, buffer.count);
+    this.#value({ code, value: undefined });
+  }
+}
+
+// Under Node the module's loader would fetch its .wasm, which Node's fetch does not do from a
+// file: the bytes are read here and handed over.
+async function wasmBinaryUnderNode() {
+  if (typeof process !== 'object' || !process.versions?.node) return undefined;
+  const { readFile } = await import('node:fs/promises');
+  return readFile(new URL('./k_module.wasm', import.meta.url));
+}
+
+/** Loads the module (once per call) and returns K's functions bound to it. */
+export async function loadK() {
+  const wasmBinary = await wasmBinaryUnderNode();
+  return new K(await createKModule(wasmBinary ? { wasmBinary } : {}));
+}

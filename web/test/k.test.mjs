@@ -1,0 +1,96 @@
+// K's JavaScript API under Node's test runner, on the package that the WebAssembly build puts
+// together (K_WEB_PACKAGE, set by CTest).
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import { join } from 'node:path';
+import { pathToFileURL } from 'node:url';
+
+const packageDir = process.env.K_WEB_PACKAGE;
+if (!packageDir) throw new Error('K_WEB_PACKAGE must name the built package (build/wasm/web)');
+const { loadK, KError } = await import(pathToFileURL(join(packageDir, 'k.js')).href);
+const k = await loadK();
+
+const same = (actual, expected) => assert.deepEqual(Array.from(actual), Array.from(expected));
+
+test('builders append in order, and concat applies its first matrix first', () => {
+  const moved = k.translate3(k.identity3(), 3, 4);
+  same(moved, [1, 0, 0, 0, 1, 0, 3, 4, 1]);
+  const scaled = k.scale3(moved, 2, 2);
+  same(scaled, [2, 0, 0, 0, 2, 0, 6, 8, 1]);
+  same(k.concat(moved, k.scale3(k.identity3(), 2, 2)), scaled);
+  const m4 = k.scale4(k.translate4(k.identity4(), 1, 2, 3), 2, 2, 2);
+  same(m4.slice(12), [2, 4, 6, 1]);
+});
+
+test('points map in place in the module memory, 2D and 3D', () => {
+  const flat = k.points(3, 2);
+  flat.array.set([0, 0, 1, 2, -1.5, 0.25]);
+  k.mapPoints(k.translate3(k.identity3(), 3, 4), flat);
+  same(flat.array, [3, 4, 4, 6, 1.5, 4.25]);
+  flat.delete();
+
+  const space = k.points(2, 3);
+  space.array.set([1, 2, 3, -1, -2, -3]);
+  k.mapPoints(k.scale4(k.identity4(), 2, 3, 4), space);
+  same(space.array, [2, 6, 12, -2, -6, -12]);
+  space[Symbol.dispose]();
+  assert.equal(space.address, 0);
+});
+
+test('a rotation by 90 degrees carries K\'s correctly rounded cosine of pi/2', () => {
+  const m = k.rotate3(k.identity3(), 90);
+  // cos(fl(pi/2)) rounded: the same bits as the native library.
+  assert.equal(m[0], 6.123233995736766e-17);
+  assert.equal(m[1], 1);
+});
+
+test('inverse, decomposition, Euler angles, quaternions and slerp', () => {
+  const m = k.rotateXYZ4(k.scale4(k.identity4(), 2, 3, 4), 0.1, 0.2, 0.3);
+  const product = k.concat(m, k.invert(m));
+  product.forEach((v, i) => assert.ok(Math.abs(v - (i % 5 === 0 ? 1 : 0)) < 1e-12, `element ${i}`));
+  const d = k.decompose(k.translate4(m, 5, 6, 7));
+  d.scale.forEach((s, i) => assert.ok(Math.abs(s - [2, 3, 4][i]) < 1e-12));
+  d.rotation.forEach((r, i) => assert.ok(Math.abs(r - [0.1, 0.2, 0.3][i]) < 1e-12));
+  same(d.translation, [5, 6, 7]);
+  k.eulerXYZ(k.rotateXYZ4(k.identity4(), 0.1, 0.2, 0.3)).forEach((r, i) =>
+    assert.ok(Math.abs(r - [0.1, 0.2, 0.3][i]) < 1e-12));
+  const q0 = k.matrixToQuaternion(k.identity4());
+  const q1 = k.matrixToQuaternion(k.rotate4(k.identity4(), 0, 0, 1, 1.0));
+  same(k.slerp(q0, q1, 0), q0);
+  const half = k.quaternionToMatrix(k.slerp(q0, q1, 0.5));
+  assert.ok(Math.abs(half[0] - Math.cos(0.5)) < 1e-15);
+});
+
+test('failures throw KError with the code and the report K made', () => {
+  const singular = [1, 2, 0, 2, 4, 0, 0, 0, 1];
+  assert.throws(() => k.invert(singular), (e) =>
+    e instanceof KError && e instanceof Error && e.code === 4359 && e.report.length > 0);
+  // The report went with the error: the next failure carries its own.
+  assert.throws(() => k.invert(singular), (e) => e.code === 4359);
+});
+
+test('awkward input is refused before it reaches the module, NaN passes through', () => {
+  assert.throws(() => k.invert([1, 2, 3]), TypeError);
+  assert.throws(() => k.concat(k.identity3(), 'abcdefghi'), TypeError);
+  assert.throws(() => k.decompose(k.identity4(), 'yxz'), RangeError);
+  assert.throws(() => k.points(-1, 2), RangeError);
+  assert.throws(() => k.points(1, 4), RangeError);
+  const flat = k.points(1, 2);
+  assert.throws(() => k.mapPoints(k.identity4(), flat), RangeError);
+  const moved = k.translate3(k.identity3(), NaN, 1);
+  assert.ok(Number.isNaN(moved[6]));
+  flat.delete();
+  assert.throws(() => k.mapPoints(k.identity3(), flat), TypeError);
+  assert.throws(() => flat.array, Error);
+  flat.delete();  // twice is harmless
+});
+
+test('10,000 buffers made and released leave the module memory as it was', () => {
+  const first = k.points(1000, 3);
+  const address = first.address;
+  first.delete();
+  for (let i = 0; i < 10000; ++i) k.points(1000, 3).delete();
+  const again = k.points(1000, 3);
+  assert.equal(again.address, address);
+  again.delete();
+});
