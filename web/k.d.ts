@@ -37,6 +37,37 @@ export declare class PointBuffer {
   [Symbol.dispose](): void;
 }
 
+/** Points as a PointBuffer of pairs or as x0, y0, x1, y1 ... numbers. */
+export type Pairs = PointBuffer | ArrayLike<number>;
+
+/** The queries both layers answer, on the screen. Release with delete() or `using`. */
+declare class Layer {
+  /** False when the layer cannot be seen. */
+  readonly visible: boolean;
+  /** x0, y0 ... x3, y3 of the corners on the screen; NaN for corners behind the near plane. */
+  readonly corners: Float64Array;
+  /** The outline on the screen as x, y pairs, crossings of the near plane included. */
+  readonly outline: Float64Array;
+  /** The visible part of edge `index` as x0, y0, x1, y1, or null. */
+  edge(index: number): Float64Array | null;
+  /** Whether (x, y) is inside the outline, on it, or within |tolerance| of it. */
+  contains(x: number, y: number, tolerance?: number): boolean;
+  /** The distance to the nearest visible edge; -1 when no edge is visible. */
+  edgeDistance(x: number, y: number): number;
+  /** Gives the layer's memory back to the module. */
+  delete(): void;
+  [Symbol.dispose](): void;
+}
+
+/** A layer placed on the screen through a 3x3 matrix. */
+export declare class Layer2D extends Layer {}
+
+/** A layer placed in a 3D scene, clipped at the near plane z = 0.1 of eye space. */
+export declare class Layer3D extends Layer {
+  /** Where edges cross the near plane, on the screen. */
+  readonly crossings: { edge: number; x: number; y: number }[];
+}
+
 /** K's functions, bound to one instance of the module. */
 export declare class K {
   /** The 3x3 identity. */
@@ -73,6 +104,18 @@ export declare class K {
   quaternionToMatrix(q: Quaternion): Float64Array;
   /** The spherical interpolation from q0 (t = 0) to q1 (t = 1). */
   slerp(q0: Quaternion, q1: Quaternion, t: number): Float64Array;
+  /** The signed area of a polygon. */
+  signedArea(polygon: Pairs): number;
+  /** 1 for each point inside the polygon (or within |tolerance| of it), 0 for the others. */
+  pointsInPolygon(points: Pairs, polygon: Pairs, tolerance?: number): Uint8Array;
+  /** The convex hull, counter-clockwise, as x, y pairs. */
+  convexHull(points: Pairs): Float64Array;
+  /** The part of `subject` inside the convex polygon `clip`, as x, y pairs. */
+  clipPolygon(subject: Pairs, clip: Pairs): Float64Array;
+  /** A layer with corners x0, y0 ... x3, y3 placed by a 3x3 matrix. */
+  layer2D(corners: ArrayLike<number>, matrix: Matrix): Layer2D;
+  /** A layer with corners x0, y0 ... x3, y3 (z = 0) carried by the layer-to-eye and eye-to-screen matrices. */
+  layer3D(corners: ArrayLike<number>, toEye: Matrix, toScreen: Matrix): Layer3D;
   /** `count` points of `dimension` doubles in the module's memory. */
   points(count: number, dimension: 2 | 3): PointBuffer;
   /** Maps the points in place: pairs through a 3x3 matrix, triples through a 4x4 one. */

@@ -24,6 +24,8 @@ const dispose = Symbol.dispose ?? Symbol.for('Symbol.dispose');
 
 // Memory a collected buffer still held goes back to the module.
 const unreleased = new FinalizationRegistry(({ module, address }) => module._free(address));
+// And a collected layer's object in the module (its outline's storage with it).
+const unreleasedLayers = new FinalizationRegistry((raw) => raw.delete());
 
 /**
  * `count` points of `dimension` doubles each in the module's memory, for maps without a call per
@@ -73,6 +75,81 @@ export class PointBuffer {
 
   [dispose]() {
     this.delete();
+  }
+}
+
+// The queries both layers answer, on the screen; the layer's object lives in the module until
+// delete() (or `using`, or the garbage collector).
+class Layer {
+  #raw;
+
+  constructor(raw) {
+    this.#raw = raw;
+    unreleasedLayers.register(this, raw, this);
+  }
+
+  get _raw() {
+    if (this.#raw === null) throw new Error('this layer was released');
+    return this.#raw;
+  }
+
+  /** False when the layer cannot be seen (a collapsing matrix, or every corner behind the eye). */
+  get visible() {
+    return this._raw.visible();
+  }
+
+  /** x0, y0 ... x3, y3 of the four corners on the screen; NaN for corners behind the near plane. */
+  get corners() {
+    return this._raw.corners();
+  }
+
+  /** The outline on the screen, x0, y0, x1, y1 ...: corners, and where edges cross the near plane. */
+  get outline() {
+    return this._raw.outline();
+  }
+
+  /** The visible part of edge `index` (corner index to index + 1 mod 4), x0, y0, x1, y1, or null. */
+  edge(index) {
+    return this._raw.edge(index);
+  }
+
+  /** Whether (x, y) is inside the outline, on it, or within |tolerance| of it. */
+  contains(x, y, tolerance = 0) {
+    return this._raw.contains(x, y, tolerance);
+  }
+
+  /** The distance from (x, y) to the nearest visible edge; -1 when no edge is visible. */
+  edgeDistance(x, y) {
+    return this._raw.edgeDistance(x, y);
+  }
+
+  /** Gives the layer's memory back to the module; the layer is unusable after. */
+  delete() {
+    if (this.#raw === null) return;
+    unreleasedLayers.unregister(this);
+    this.#raw.delete();
+    this.#raw = null;
+  }
+
+  [dispose]() {
+    this.delete();
+  }
+}
+
+/** A layer placed on the screen through a 3x3 matrix: its outline is its four corners. */
+export class Layer2D extends Layer {}
+
+/**
+ * A layer placed in a 3D scene: corners to eye space through one 4x4 matrix, to the screen
+ * through another, each edge clipped at the near plane z = 0.1 of eye space on the way.
+ */
+export class Layer3D extends Layer {
+  /** Where edges cross the near plane, on the screen: [{ edge, x, y }, ...]. */
+  get crossings() {
+    const flat = this._raw.crossings();
+    const found = [];
+    for (let i = 0; i < flat.length; i += 3) found.push({ edge: flat[i], x: flat[i + 1], y: flat[i + 2] });
+    return found;
   }
 }
 
@@ -195,6 +272,88 @@ export class K {
   /** The spherical interpolation from q0 (t = 0) to q1 (t = 1). */
   slerp(q0, q1, t) {
     return Float64Array.from(this.#value(this.#module.slerp(quaternion(q0, 'q0'), quaternion(q1, 'q1'), t)));
+  }
+
+  // Points given as a PointBuffer of pairs, used where it is, or as x0, y0, x1, y1 ... numbers,
+  // copied into the module for the call.
+  #withPairs(points, what, use) {
+    if (points instanceof PointBuffer) {
+      if (points.address === 0 || points.dimension !== 2)
+        throw new TypeError(`${what} must be a PointBuffer of pairs that is not released`);
+      return use(points.address, points.count);
+    }
+    if (points == null || typeof points.length !== 'number' || points.length % 2 !== 0)
+      throw new TypeError(`${what} must be x, y pairs of numbers`);
+    numbers(points, points.length, what);
+    const buffer = new PointBuffer(this.#module, points.length / 2, 2);
+    try {
+      buffer.array.set(points);
+      return use(buffer.address, buffer.count);
+    } finally {
+      buffer.delete();
+    }
+  }
+
+  /** The signed area of a polygon (positive counter-clockwise with y up). */
+  signedArea(polygon) {
+    return this.#withPairs(polygon, 'polygon', (address, count) => this.#module.signedArea(address, count));
+  }
+
+  /**
+   * Whether each point is inside the polygon (concave allowed), on it, or within |tolerance| of
+   * it: a Uint8Array of 1 (inside) and 0.
+   */
+  pointsInPolygon(points, polygon, tolerance = 0) {
+    return this.#withPairs(polygon, 'polygon', (vertices, vertexCount) =>
+      this.#withPairs(points, 'points', (queries, count) => {
+        const result = this.#module._malloc(Math.max(count, 1));
+        try {
+          this.#value({
+            code: this.#module.pointsInPolygon(queries, count, vertices, vertexCount, tolerance, result),
+            value: undefined,
+          });
+          return this.#module.HEAPU8.slice(result, result + count);
+        } finally {
+          this.#module._free(result);
+        }
+      }));
+  }
+
+  /** The convex hull of points, counter-clockwise, as x, y pairs. */
+  convexHull(points) {
+    return this.#withPairs(points, 'points', (address, count) => this.#module.convexHull(address, count));
+  }
+
+  /** The part of `subject` inside the convex polygon `clip`, as x, y pairs. */
+  clipPolygon(subject, clip) {
+    return this.#withPairs(subject, 'subject', (s, n) =>
+      this.#withPairs(clip, 'clip', (c, m) => this.#module.clipPolygon(s, n, c, m)));
+  }
+
+  /** A layer with four corners (x0, y0 ... x3, y3, layer pixels) placed by a 3x3 matrix. */
+  layer2D(corners, matrix) {
+    numbers(corners, 8, 'corners');
+    matrix3(matrix);
+    const raw = new this.#module.Layer2D();
+    this.#built(raw, raw.build(corners, matrix));
+    return new Layer2D(raw);
+  }
+
+  /** A layer with four corners (z = 0) carried to eye space by `toEye`, to the screen by `toScreen`. */
+  layer3D(corners, toEye, toScreen) {
+    numbers(corners, 8, 'corners');
+    matrix4(toEye, 'toEye');
+    matrix4(toScreen, 'toScreen');
+    const raw = new this.#module.Layer3D();
+    this.#built(raw, raw.build(corners, toEye, toScreen));
+    return new Layer3D(raw);
+  }
+
+  #built(raw, code) {
+    if (code === 0) return;
+    raw.delete();
+    if (code === -1) throw new RangeError('the module ran out of memory');
+    throw new KError(code, this.#module.takeReport());
   }
 
   /** `count` points of `dimension` (2 or 3) doubles in the module's memory. */

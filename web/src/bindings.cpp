@@ -2,13 +2,20 @@
 // (rows one after another), point maps over doubles in the module's memory, and each failure as
 // its code, which web/k.js turns into a KError with the host's report.
 #include <emscripten/bind.h>
+#include <emscripten/val.h>
 
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <new>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "K/frame.h"
+#include "K/geometry.h"
+#include "K/layerpoly.h"
 #include "K/matrix.h"
 #include "K/transform.h"
 #include "WTest.h"
@@ -187,6 +194,190 @@ int32_t MapPoints4(const Matrix4& a, uintptr_t address, int32_t count) {
     return K_Transform3DFloatPoints(&m, count, reinterpret_cast<K_Vector3d*>(address));
 }
 
+// ---- Polygons: vertices as (x, y) pairs at a byte address of the module's memory ------------
+
+const K_Vector2d* PointsAt(uintptr_t address) {
+    return reinterpret_cast<const K_Vector2d*>(address);
+}
+
+// A copy of `count` doubles as a JavaScript Float64Array.
+emscripten::val DoublesOf(const double* values, size_t count) {
+    return emscripten::val::global("Float64Array")
+        .new_(emscripten::typed_memory_view(count, values))
+        .call<emscripten::val>("slice");
+}
+
+emscripten::val PairsOf(const std::vector<K_Vector2d>& points) {
+    std::vector<double> flat;
+    flat.reserve(2 * points.size());
+    for (const K_Vector2d& p : points) {
+        flat.push_back(p.x);
+        flat.push_back(p.y);
+    }
+    return DoublesOf(flat.data(), flat.size());
+}
+
+double SignedArea(uintptr_t address, int32_t count) {
+    return K_SignedPolygonArea2D(PointsAt(address), count);
+}
+
+// Whether each of `count` query points is inside the polygon (or within |tolerance| of it): one
+// byte per point at `result`.
+int32_t PointsInPolygon(uintptr_t queries, int32_t count, uintptr_t polygon, int32_t vertices,
+                        double tolerance, uintptr_t result) {
+    auto* inside = reinterpret_cast<unsigned char*>(result);
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t code = K_IsFloatPointInConcavePoly(PointsAt(queries) + i, PointsAt(polygon),
+                                                         vertices, tolerance, inside + i);
+        if (code != 0) return code;
+    }
+    return 0;
+}
+
+emscripten::val ConvexHull(uintptr_t address, int32_t count) {
+    std::vector<K_Vector2d> hull;
+    const K_Vector2d* first = PointsAt(address);
+    K_ComputeConvexHull(first, first + count, hull);
+    return PairsOf(hull);
+}
+
+emscripten::val ClipPolygon(uintptr_t subject, int32_t subjectCount, uintptr_t clip,
+                            int32_t clipCount) {
+    auto vertices = [](uintptr_t address, int32_t count) {
+        std::vector<K_Vector4d> v(static_cast<size_t>(count));
+        for (int32_t i = 0; i < count; ++i)
+            v[static_cast<size_t>(i)] = {PointsAt(address)[i].x, PointsAt(address)[i].y, 0, 1};
+        return v;
+    };
+    const std::vector<K_Vector4d> s = vertices(subject, subjectCount);
+    const std::vector<K_Vector4d> c = vertices(clip, clipCount);
+    std::vector<K_Vector4d> result;
+    K_PolyPolyClip2D(&c, &s, &result);
+    std::vector<K_Vector2d> flat;
+    for (const K_Vector4d& v : result)
+        flat.push_back({v.x, v.y});
+    return PairsOf(flat);
+}
+
+// ---- Layers --------------------------------------------------------------------------------
+
+using LayerCorners = std::array<double, 8>;  // x0, y0 ... x3, y3 in layer pixels
+
+// The code of a typed-face call: what it threw, or the allocator's failure.
+constexpr int32_t kNoMemory = -1;
+
+template <class Build>
+int32_t CodeOf(Build&& build) {
+    try {
+        build();
+        return 0;
+    } catch (long code) {
+        return static_cast<int32_t>(code);
+    } catch (const std::bad_alloc&) {
+        return kNoMemory;
+    }
+}
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// The queries both layers answer, on the screen.
+template <class Poly>
+class Layer {
+public:
+    bool Visible() const { return poly_.IsVisible(); }
+
+    // x0, y0 ... x3, y3; NaN for a corner behind the near plane.
+    emscripten::val Corners() const {
+        std::array<double, 8> xy;
+        for (int32_t i = 0; i < 4; ++i) {
+            K_Vector2d corner;
+            if (!poly_.GetPoint(i, &corner)) corner = {kNaN, kNaN};
+            xy[2 * i] = corner.x;
+            xy[2 * i + 1] = corner.y;
+        }
+        return DoublesOf(xy.data(), xy.size());
+    }
+
+    emscripten::val Outline() const {
+        const K_Vector2d* points = poly_.GetPolyPoints();
+        return DoublesOf(&points->x, 2 * static_cast<size_t>(poly_.NumPolyPoints()));
+    }
+
+    // x0, y0, x1, y1 of the visible part of edge `index`, or null.
+    emscripten::val Edge(int32_t index) const {
+        std::pair<K_Vector2d, K_Vector2d> edge;
+        if (!poly_.GetEdge(index, &edge)) return emscripten::val::null();
+        const double xy[4] = {edge.first.x, edge.first.y, edge.second.x, edge.second.y};
+        return DoublesOf(xy, 4);
+    }
+
+    bool Contains(double x, double y, double tolerance) const {
+        const K_Vector2d point{x, y};
+        return poly_.IsPointInside(&point, tolerance);
+    }
+
+    double EdgeDistance(double x, double y) const {
+        const K_Vector2d point{x, y};
+        return poly_.GetMinimumEdgeDistance(&point);
+    }
+
+protected:
+    void SetCorners(const LayerCorners& corners) {
+        for (int32_t i = 0; i < 4; ++i)
+            poly_.SetLayerPoint(
+                i, {corners[2 * static_cast<size_t>(i)], corners[2 * static_cast<size_t>(i) + 1]});
+    }
+
+    Poly poly_;
+};
+
+class Layer2D : public Layer<K_TransformPoly2D> {
+public:
+    int32_t Build(const LayerCorners& corners, const Matrix3& matrix) {
+        return CodeOf([&] {
+            SetCorners(corners);
+            poly_.TransformPoints(FromArray(matrix));
+        });
+    }
+};
+
+class Layer3D : public Layer<K_TransformPoly3D> {
+public:
+    int32_t Build(const LayerCorners& corners, const Matrix4& toEye, const Matrix4& toScreen) {
+        return CodeOf([&] {
+            SetCorners(corners);
+            poly_.TransformPointsToEye(FromArray(toEye));
+            poly_.TransformPointsToScreen(FromArray(toScreen));
+            poly_.InitPolyPoints();
+        });
+    }
+
+    // [edge, x, y, ...]: where edges cross the near plane, on the screen.
+    emscripten::val Crossings() const {
+        std::vector<double> found;
+        K_Vector2d corner;
+        for (int32_t i = 0; i < 4; ++i) {
+            const bool startBehind = !poly_.GetPoint(i, &corner);
+            const bool endBehind = !poly_.GetPoint((i + 1) % 4, &corner);
+            std::pair<K_Vector2d, K_Vector2d> edge;
+            if (startBehind == endBehind || !poly_.GetEdge(i, &edge)) continue;
+            const K_Vector2d& at = startBehind ? edge.first : edge.second;
+            found.insert(found.end(), {static_cast<double>(i), at.x, at.y});
+        }
+        return DoublesOf(found.data(), found.size());
+    }
+};
+
+template <class L>
+void RegisterQueries(emscripten::class_<L>& c) {
+    c.function("visible", &L::Visible)
+        .function("corners", &L::Corners)
+        .function("outline", &L::Outline)
+        .function("edge", &L::Edge)
+        .function("contains", &L::Contains)
+        .function("edgeDistance", &L::EdgeDistance);
+}
+
 // The newest report the library made to the host, which is then forgotten with the others.
 std::string TakeReport() {
     const size_t count = WTest_ReportCount();
@@ -219,6 +410,7 @@ EMSCRIPTEN_BINDINGS(k) {
     RegisterArray<Matrix4>("Matrix4", std::make_index_sequence<16>());
     RegisterArray<Quaternion>("Quaternion", std::make_index_sequence<4>());
     RegisterArray<Triple>("Triple", std::make_index_sequence<3>());
+    RegisterArray<LayerCorners>("LayerCorners", std::make_index_sequence<8>());
     emscripten::value_object<Decomposition>("Decomposition")
         .field("translation", &Decomposition::translation)
         .field("scale", &Decomposition::scale)
@@ -252,5 +444,21 @@ EMSCRIPTEN_BINDINGS(k) {
     function("slerp", &Slerp);
     function("mapPoints3", &MapPoints3);
     function("mapPoints4", &MapPoints4);
+    function("signedArea", &SignedArea);
+    function("pointsInPolygon", &PointsInPolygon);
+    function("convexHull", &ConvexHull);
+    function("clipPolygon", &ClipPolygon);
     function("takeReport", &TakeReport);
+
+    emscripten::class_<Layer<K_TransformPoly2D>> base2d("LayerBase2D");
+    RegisterQueries(base2d);
+    emscripten::class_<Layer2D, emscripten::base<Layer<K_TransformPoly2D>>>("Layer2D")
+        .constructor<>()
+        .function("build", &Layer2D::Build);
+    emscripten::class_<Layer<K_TransformPoly3D>> base3d("LayerBase3D");
+    RegisterQueries(base3d);
+    emscripten::class_<Layer3D, emscripten::base<Layer<K_TransformPoly3D>>>("Layer3D")
+        .constructor<>()
+        .function("build", &Layer3D::Build)
+        .function("crossings", &Layer3D::Crossings);
 }

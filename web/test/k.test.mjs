@@ -94,3 +94,71 @@ test('10,000 buffers made and released leave the module memory as it was', () =>
   assert.equal(again.address, address);
   again.delete();
 });
+
+test('polygons: area, point in polygon, hull and clipping, from arrays and from buffers', () => {
+  const square = [0, 0, 2, 0, 2, 2, 0, 2];
+  assert.equal(k.signedArea(square), 4);
+  same(k.pointsInPolygon([1, 1, 3, 1, 2, 1], square), [1, 0, 1]);  // an edge counts as inside
+  const points = k.points(5, 2);
+  points.array.set([0, 0, 2, 0, 1, 1, 2, 2, 0, 2]);
+  assert.equal(k.convexHull(points).length, 8);  // the inner point is not on the hull
+  points.delete();
+  const clipped = k.clipPolygon(square, [1, -1, 3, -1, 3, 3, 1, 3]);
+  assert.equal(Math.abs(k.signedArea(clipped)), 2);
+  assert.throws(() => k.signedArea([0, 0, 1]), TypeError);
+});
+
+test('a 2D layer: corners, outline, hit test with tolerance, edge distance', () => {
+  const layer = k.layer2D([0, 0, 100, 0, 100, 50, 0, 50], k.translate3(k.identity3(), 10, 20));
+  assert.ok(layer.visible);
+  same(layer.corners, [10, 20, 110, 20, 110, 70, 10, 70]);
+  same(layer.outline, layer.corners);
+  same(layer.edge(1), [110, 20, 110, 70]);
+  assert.equal(layer.edge(4), null);
+  assert.ok(layer.contains(50, 40));
+  assert.ok(!layer.contains(112, 40));
+  assert.ok(layer.contains(112, 40, 3));
+  assert.equal(layer.edgeDistance(60, 25), 5);
+  layer.delete();
+  assert.throws(() => layer.visible, Error);
+});
+
+test('a 3D layer through the near plane: its outline is clipped where the floor passes behind', () => {
+  // A floor 600 deep from 500 in front of the eye to 100 behind it (eye space looks down +z),
+  // seen through a perspective with focal length 500 (w = z).
+  const toEye = Float64Array.from([1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, -50, -10, 500, 1]);
+  const toScreen = Float64Array.from([500, 0, 0, 0, 0, 500, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0]);
+  const floor = k.layer3D([0, 0, 100, 0, 100, 600, 0, 600], toEye, toScreen);
+  assert.ok(floor.visible);
+  same(floor.corners.slice(0, 4), [-50, -10, 50, -10]);
+  assert.ok(floor.corners.slice(4).every(Number.isNaN));  // corners 2 and 3 are behind the eye
+  // Edges 1 and 3 cross z = 0.1: x = 500 * (+-50) / 0.1, y = 500 * -10 / 0.1.
+  const crossings = floor.crossings;
+  assert.deepEqual(crossings.map((c) => c.edge), [1, 3]);
+  for (const c of crossings) {
+    assert.ok(Math.abs(Math.abs(c.x) - 250000) < 1e-6);
+    assert.ok(Math.abs(c.y + 50000) < 1e-6);
+  }
+  assert.equal(floor.outline.length / 2, 4);
+  assert.ok(floor.contains(0, -20));
+  floor.delete();
+});
+
+test('10,000 layers made and released leave the module memory as it was', () => {
+  const corners = [0, 0, 1, 0, 1, 1, 0, 1];
+  const toEye = k.translate4(k.identity4(), 0, 0, -10);
+  const toScreen = Float64Array.from([1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, -1, 0, 0, 0, 0]);
+  const warm = k.layer3D(corners, toEye, toScreen);
+  warm.delete();
+  const probe = k.points(1, 2);
+  const before = probe.address;
+  probe.delete();
+  for (let i = 0; i < 10000; ++i) {
+    const layer = k.layer3D(corners, toEye, toScreen);
+    layer.outline;
+    layer.delete();
+  }
+  const after = k.points(1, 2);
+  assert.equal(after.address, before);
+  after.delete();
+});
