@@ -104,6 +104,16 @@ export declare class K {
   quaternionToMatrix(q: Quaternion): Float64Array;
   /** The spherical interpolation from q0 (t = 0) to q1 (t = 1). */
   slerp(q0: Quaternion, q1: Quaternion, t: number): Float64Array;
+  /** The transpose of a 4x4 matrix. */
+  transpose4(m: Matrix): Float64Array;
+  /** The rotation that turns the view from `eye` to `target` (with `up`) into the z axis. */
+  lookAt(eye: ArrayLike<number>, target: ArrayLike<number>, up: ArrayLike<number>): Float64Array;
+  /** m with the perspective divide by z / focalLength appended. */
+  perspective4(m: Matrix, focalLength: number): Float64Array;
+  /** Whether a quad (x, y, z four times) carried by m is seen edge-on, within a cosine `tolerance`. */
+  isQuadEdgeOn(m: Matrix, quad: ArrayLike<number>, tolerance: number, parallelView?: boolean): boolean;
+  /** Points carried to the screen in place (NaN behind the near plane); 1 for each point in front. */
+  toScreen(toEye: Matrix, toScreen: Matrix, buffer: PointBuffer): Uint8Array;
   /** The signed area of a polygon. */
   signedArea(polygon: Pairs): number;
   /** 1 for each point inside the polygon (or within |tolerance| of it), 0 for the others. */

@@ -274,6 +274,49 @@ export class K {
     return Float64Array.from(this.#value(this.#module.slerp(quaternion(q0, 'q0'), quaternion(q1, 'q1'), t)));
   }
 
+  /** The transpose of a 4x4 matrix. */
+  transpose4(m) {
+    return this.#matrix(this.#module.transpose4(matrix4(m)));
+  }
+
+  /** The rotation that turns the view from `eye` to `target` (with `up`) into the z axis. */
+  lookAt(eye, target, up) {
+    return this.#matrix(
+      this.#module.lookAt(numbers(eye, 3, 'eye'), numbers(target, 3, 'target'), numbers(up, 3, 'up')));
+  }
+
+  /** m with the perspective divide by z / focalLength appended (eye space to the screen plane). */
+  perspective4(m, focalLength) {
+    return this.#matrix(this.#module.perspective4(matrix4(m), focalLength));
+  }
+
+  /**
+   * Whether a quad (x, y, z four times) carried by m is seen edge-on: the cosine between its
+   * normal and the view direction at most `tolerance`.
+   */
+  isQuadEdgeOn(m, quad, tolerance, parallelView = false) {
+    return this.#value(this.#module.isQuadEdgeOn(matrix4(m), numbers(quad, 12, 'quad'), tolerance, parallelView));
+  }
+
+  /**
+   * Carries the (x, y, z) points of `buffer` into eye space by `toEye` and, where they are in
+   * front of the near plane (eye z >= 0.1), onto the screen by `toScreen`, in place; points
+   * behind become NaN. Returns 1 for each point in front, 0 for the others.
+   */
+  toScreen(toEye, toScreen, buffer) {
+    if (!(buffer instanceof PointBuffer) || buffer.address === 0 || buffer.dimension !== 3)
+      throw new TypeError('buffer must be a PointBuffer of (x, y, z) points that is not released');
+    const front = this.#module._malloc(Math.max(buffer.count, 1));
+    try {
+      const code = this.#module.toScreen(matrix4(toEye, 'toEye'), matrix4(toScreen, 'toScreen'),
+        buffer.address, buffer.count, front);
+      this.#value({ code, value: undefined });
+      return this.#module.HEAPU8.slice(front, front + buffer.count);
+    } finally {
+      this.#module._free(front);
+    }
+  }
+
   // Points given as a PointBuffer of pairs, used where it is, or as x0, y0, x1, y1 ... numbers,
   // copied into the module for the call.
   #withPairs(points, what, use) {

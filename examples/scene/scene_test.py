@@ -80,9 +80,17 @@ DEFAULT_INSIDE = {("on the card", "card"), ("card's top edge", "card"),
                   ("on the floor", "floor"), ("on the label", "label")}
 
 
+# The default report as committed for the WebAssembly module's tests, which print it from
+# JavaScript (web/examples/scene.mjs) and compare.
+WEB_REPORT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "web", "test",
+                          "kscene-default.txt")
+
+
 def group_default():
     result = run()
     check(result.returncode == 0 and result.stderr == "", "the default scene runs cleanly")
+    with open(WEB_REPORT, encoding="utf-8") as f:
+        check(result.stdout == f.read(), "the report is web/test/kscene-default.txt")
     layers, hits = parse_report(result.stdout)
     for name, (outline, behind, crossings, edge_on) in DEFAULT_LAYERS.items():
         got = layers.get(name, {})

@@ -58,6 +58,23 @@ struct Outcome {
     T value;
 };
 
+// The code of a typed-face call: what it threw, or the allocator's failure.
+constexpr int32_t kNoMemory = -1;
+
+template <class Build>
+int32_t CodeOf(Build&& build) {
+    try {
+        build();
+        return 0;
+    } catch (long code) {
+        return static_cast<int32_t>(code);
+    } catch (const std::bad_alloc&) {
+        return kNoMemory;
+    }
+}
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
 Outcome<Matrix3> Identity3() {
     K_Matrix3 m;
     return {K_SetIdentityMatrix(&m), ToArray(m)};
@@ -182,6 +199,21 @@ Outcome<Quaternion> Slerp(const Quaternion& q0, const Quaternion& q1, double t) 
     return {K_Slerp(q0.data(), q1.data(), t, q.data()), q};
 }
 
+Outcome<Matrix4> Transpose4(const Matrix4& a) {
+    const K_Matrix4 m = FromArray(a);
+    K_Matrix4 t;
+    return {K_TransposeMatrix4(&m, &t), ToArray(t)};
+}
+
+Outcome<bool> IsQuadEdgeOn(const Matrix4& a, const std::array<double, 12>& quad, double tolerance,
+                           bool parallelView) {
+    const K_Matrix4 m = FromArray(a);
+    unsigned char edgeOn = 0;
+    const int32_t code =
+        K_IsQuadEdgeOn(&m.m[0][0], quad.data(), tolerance, parallelView ? 1 : 0, &edgeOn);
+    return {code, edgeOn != 0};
+}
+
 // Point maps in place over `count` points of doubles at byte `address` of the module's memory:
 // (x, y) pairs through a 3x3 matrix, (x, y, z) triples through a 4x4 one (with the divide by w).
 int32_t MapPoints3(const Matrix3& a, uintptr_t address, int32_t count) {
@@ -259,26 +291,44 @@ emscripten::val ClipPolygon(uintptr_t subject, int32_t subjectCount, uintptr_t c
     return PairsOf(flat);
 }
 
+// ---- The camera --------------------------------------------------------------------------
+
+Outcome<Matrix4> LookAt(const Triple& eye, const Triple& target, const Triple& up) {
+    K_Matrix4 m{};
+    const int32_t code = CodeOf([&] {
+        m = K_LookAtMatrix({eye[0], eye[1], eye[2]}, {target[0], target[1], target[2]},
+                           {up[0], up[1], up[2]});
+    });
+    return {code, ToArray(m)};
+}
+
+Outcome<Matrix4> Perspective4(const Matrix4& a, double focalLength) {
+    K_Matrix4 m = FromArray(a);
+    const int32_t code = CodeOf([&] { m.Project(focalLength); });
+    return {code, ToArray(m)};
+}
+
+// Each of `count` (x, y, z) points at `address` carried into eye space and, in front of the
+// near plane, onto the screen (in place); NaN where a point is behind. One byte per point at
+// `inFront`: 1 in front.
+int32_t ToScreen(const Matrix4& toEye, const Matrix4& toScreen, uintptr_t address, int32_t count,
+                 uintptr_t inFront) {
+    const K_Matrix4 eye = FromArray(toEye), screen = FromArray(toScreen);
+    K_Matrix3 final;
+    K_SetIdentityMatrix(&final);
+    auto* points = reinterpret_cast<K_Vector3d*>(address);
+    auto* front = reinterpret_cast<unsigned char*>(inFront);
+    return CodeOf([&] {
+        for (int32_t i = 0; i < count; ++i) {
+            front[i] = K_TransformPoint3DtoScreen(eye, screen, final, &points[i]) ? 1 : 0;
+            if (front[i] == 0) points[i] = {kNaN, kNaN, kNaN};
+        }
+    });
+}
+
 // ---- Layers --------------------------------------------------------------------------------
 
 using LayerCorners = std::array<double, 8>;  // x0, y0 ... x3, y3 in layer pixels
-
-// The code of a typed-face call: what it threw, or the allocator's failure.
-constexpr int32_t kNoMemory = -1;
-
-template <class Build>
-int32_t CodeOf(Build&& build) {
-    try {
-        build();
-        return 0;
-    } catch (long code) {
-        return static_cast<int32_t>(code);
-    } catch (const std::bad_alloc&) {
-        return kNoMemory;
-    }
-}
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // The queries both layers answer, on the screen.
 template <class Poly>
@@ -421,6 +471,8 @@ EMSCRIPTEN_BINDINGS(k) {
     RegisterOutcome<Quaternion>("QuaternionOutcome");
     RegisterOutcome<Triple>("TripleOutcome");
     RegisterOutcome<double>("NumberOutcome");
+    RegisterOutcome<bool>("BooleanOutcome");
+    RegisterArray<std::array<double, 12>>("Quad", std::make_index_sequence<12>());
     RegisterOutcome<Decomposition>("DecompositionOutcome");
 
     function("identity3", &Identity3);
@@ -444,6 +496,11 @@ EMSCRIPTEN_BINDINGS(k) {
     function("slerp", &Slerp);
     function("mapPoints3", &MapPoints3);
     function("mapPoints4", &MapPoints4);
+    function("transpose4", &Transpose4);
+    function("lookAt", &LookAt);
+    function("perspective4", &Perspective4);
+    function("isQuadEdgeOn", &IsQuadEdgeOn);
+    function("toScreen", &ToScreen);
     function("signedArea", &SignedArea);
     function("pointsInPolygon", &PointsInPolygon);
     function("convexHull", &ConvexHull);

@@ -162,3 +162,12 @@ test('10,000 layers made and released leave the module memory as it was', () => 
   assert.equal(after.address, before);
   after.delete();
 });
+
+test("kscene's default scene gives the native kscene's report, digit for digit", async () => {
+  const { DEFAULT_SCENE, viewScene, report } = await import('../examples/scene.mjs');
+  const { readFile } = await import('node:fs/promises');
+  const native = await readFile(new URL('./kscene-default.txt', import.meta.url), 'utf8');
+  const views = viewScene(k, DEFAULT_SCENE);
+  assert.equal(report(k, DEFAULT_SCENE, views), native);
+  for (const { poly } of views) poly.delete();
+});
