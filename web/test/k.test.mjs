@@ -164,7 +164,7 @@ test('10,000 layers made and released leave the module memory as it was', () => 
 });
 
 test("kscene's default scene gives the native kscene's report, digit for digit", async () => {
-  const { DEFAULT_SCENE, viewScene, report } = await import('../examples/scene.mjs');
+  const { DEFAULT_SCENE, viewScene, report } = await import(pathToFileURL(join(packageDir, 'scene.js')).href);
   const { readFile } = await import('node:fs/promises');
   const native = await readFile(new URL('./kscene-default.txt', import.meta.url), 'utf8');
   const views = viewScene(k, DEFAULT_SCENE);
