@@ -42,6 +42,8 @@ export type Pairs = PointBuffer | ArrayLike<number>;
 
 /** The queries both layers answer, on the screen. Release with delete() or `using`. */
 declare class Layer {
+  /** Places the layer again in its own memory: corners and the layer's matrix or matrices. */
+  place(corners: ArrayLike<number>, ...matrices: Matrix[]): void;
   /** False when the layer cannot be seen. */
   readonly visible: boolean;
   /** x0, y0 ... x3, y3 of the corners on the screen; NaN for corners behind the near plane. */
@@ -52,6 +54,8 @@ declare class Layer {
   edge(index: number): Float64Array | null;
   /** Whether (x, y) is inside the outline, on it, or within |tolerance| of it. */
   contains(x: number, y: number, tolerance?: number): boolean;
+  /** 1 for each point inside (or within |tolerance|), 0 for the others, in one call. */
+  containsAll(points: Pairs, tolerance?: number): Uint8Array;
   /** The distance to the nearest visible edge; -1 when no edge is visible. */
   edgeDistance(x: number, y: number): number;
   /** Gives the layer's memory back to the module. */

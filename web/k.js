@@ -21,6 +21,9 @@ export class KError extends Error {
 }
 
 const dispose = Symbol.dispose ?? Symbol.for('Symbol.dispose');
+// K's methods that its layers call, out of sight of the API.
+const placeLayer = Symbol('placeLayer');
+const containsAll = Symbol('containsAll');
 
 // Memory a collected buffer still held goes back to the module.
 const unreleased = new FinalizationRegistry(({ module, address }) => module._free(address));
@@ -82,10 +85,25 @@ export class PointBuffer {
 // delete() (or `using`, or the garbage collector).
 class Layer {
   #raw;
+  #k;
 
-  constructor(raw) {
+  constructor(raw, k) {
     this.#raw = raw;
+    this.#k = k;
     unreleasedLayers.register(this, raw, this);
+  }
+
+  /**
+   * Places the layer again, in its own memory (per frame, nothing is allocated after the first):
+   * corners and the 3x3 matrix for a Layer2D, corners and the two 4x4 matrices for a Layer3D.
+   */
+  place(corners, ...matrices) {
+    this.#k[placeLayer](this._raw, corners, matrices, this instanceof Layer3D ? 2 : 1);
+  }
+
+  /** Whether each point (pairs, or a PointBuffer of pairs) is inside: 1 or 0, in one call. */
+  containsAll(points, tolerance = 0) {
+    return this.#k[containsAll](this._raw, points, tolerance);
   }
 
   get _raw() {
@@ -375,28 +393,60 @@ export class K {
 
   /** A layer with four corners (x0, y0 ... x3, y3, layer pixels) placed by a 3x3 matrix. */
   layer2D(corners, matrix) {
-    numbers(corners, 8, 'corners');
-    matrix3(matrix);
     const raw = new this.#module.Layer2D();
-    this.#built(raw, raw.build(corners, matrix));
-    return new Layer2D(raw);
+    try {
+      this[placeLayer](raw, corners, [matrix], 1);
+    } catch (error) {
+      raw.delete();
+      throw error;
+    }
+    return new Layer2D(raw, this);
   }
 
   /** A layer with four corners (z = 0) carried to eye space by `toEye`, to the screen by `toScreen`. */
   layer3D(corners, toEye, toScreen) {
-    numbers(corners, 8, 'corners');
-    matrix4(toEye, 'toEye');
-    matrix4(toScreen, 'toScreen');
     const raw = new this.#module.Layer3D();
-    this.#built(raw, raw.build(corners, toEye, toScreen));
-    return new Layer3D(raw);
+    try {
+      this[placeLayer](raw, corners, [toEye, toScreen], 2);
+    } catch (error) {
+      raw.delete();
+      throw error;
+    }
+    return new Layer3D(raw, this);
   }
 
-  #built(raw, code) {
-    if (code === 0) return;
-    raw.delete();
+  // Room in the module for one placement: the corners, then one or two matrices (40 doubles),
+  // taken once and kept with the module.
+  #placement = 0;
+
+  // Places a layer's object: the corners and matrices go through the module's memory, not
+  // element by element through the bindings.
+  [placeLayer](raw, corners, matrices, count) {
+    numbers(corners, 8, 'corners');
+    if (matrices.length !== count)
+      throw new TypeError(`a ${count === 1 ? 'Layer2D takes one 3x3 matrix' : 'Layer3D takes two 4x4 matrices'}`);
+    if (count === 1) matrix3(matrices[0]);
+    else matrices.forEach((m, i) => matrix4(m, i === 0 ? 'toEye' : 'toScreen'));
+    if (this.#placement === 0) this.#placement = this.#module._malloc(40 * 8);
+    const heap = this.#module.HEAPF64, at = this.#placement;
+    heap.set(corners, at / 8);
+    heap.set(matrices[0], at / 8 + 8);
+    if (count === 2) heap.set(matrices[1], at / 8 + 24);
+    const code = count === 1 ? raw.buildAt(at, at + 64) : raw.buildAt(at, at + 64, at + 192);
     if (code === -1) throw new RangeError('the module ran out of memory');
-    throw new KError(code, this.#module.takeReport());
+    this.#value({ code, value: undefined });
+  }
+
+  [containsAll](raw, points, tolerance) {
+    return this.#withPairs(points, 'points', (address, count) => {
+      const result = this.#module._malloc(Math.max(count, 1));
+      try {
+        raw.containsAll(address, count, tolerance, result);
+        return this.#module.HEAPU8.slice(result, result + count);
+      } finally {
+        this.#module._free(result);
+      }
+    });
   }
 
   /** `count` points of `dimension` (2 or 3) doubles in the module's memory. */

@@ -61,7 +61,8 @@ export function viewScene(k, scene) {
     const layerToEye = k.concat(layerToWorld(k, layer), toEye);
     const quad = [0, 1, 2, 3].flatMap((i) => [corners[2 * i], corners[2 * i + 1], 0]);
     const edgeOn = k.isQuadEdgeOn(layerToEye, quad, EDGE_ON_COSINE);
-    return { layer, poly: k.layer3D(corners, layerToEye, toScreen), edgeOn };
+    const matrices = { toEye: layerToEye, toScreen };
+    return { layer, poly: k.layer3D(corners, layerToEye, toScreen), edgeOn, matrices };
   });
 }
 

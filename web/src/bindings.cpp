@@ -361,6 +361,13 @@ public:
         return DoublesOf(xy, 4);
     }
 
+    // Whether each of `count` points (pairs at `points`) is inside, one byte each at `result`.
+    void ContainsAll(uintptr_t points, int32_t count, double tolerance, uintptr_t result) const {
+        auto* inside = reinterpret_cast<unsigned char*>(result);
+        for (int32_t i = 0; i < count; ++i)
+            inside[i] = poly_.IsPointInside(PointsAt(points) + i, tolerance) ? 1 : 0;
+    }
+
     bool Contains(double x, double y, double tolerance) const {
         const K_Vector2d point{x, y};
         return poly_.IsPointInside(&point, tolerance);
@@ -381,6 +388,21 @@ protected:
     Poly poly_;
 };
 
+// The matrices and corners of a layer's placement, at byte addresses of the module's memory
+// (a frame's placement without converting arrays element by element).
+template <class Matrix>
+Matrix MatrixAt(uintptr_t address) {
+    Matrix m;
+    std::memcpy(m.m, reinterpret_cast<const void*>(address), sizeof m.m);
+    return m;
+}
+
+LayerCorners CornersAt(uintptr_t address) {
+    LayerCorners corners;
+    std::memcpy(corners.data(), reinterpret_cast<const void*>(address), sizeof corners);
+    return corners;
+}
+
 class Layer2D : public Layer<K_TransformPoly2D> {
 public:
     int32_t Build(const LayerCorners& corners, const Matrix3& matrix) {
@@ -389,17 +411,24 @@ public:
             poly_.TransformPoints(FromArray(matrix));
         });
     }
+
+    int32_t BuildAt(uintptr_t corners, uintptr_t matrix) {
+        return CodeOf([&] {
+            SetCorners(CornersAt(corners));
+            poly_.TransformPoints(MatrixAt<K_Matrix3>(matrix));
+        });
+    }
 };
 
 class Layer3D : public Layer<K_TransformPoly3D> {
 public:
     int32_t Build(const LayerCorners& corners, const Matrix4& toEye, const Matrix4& toScreen) {
-        return CodeOf([&] {
-            SetCorners(corners);
-            poly_.TransformPointsToEye(FromArray(toEye));
-            poly_.TransformPointsToScreen(FromArray(toScreen));
-            poly_.InitPolyPoints();
-        });
+        return BuildFrom(corners, FromArray(toEye), FromArray(toScreen));
+    }
+
+    int32_t BuildAt(uintptr_t corners, uintptr_t toEye, uintptr_t toScreen) {
+        return BuildFrom(CornersAt(corners), MatrixAt<K_Matrix4>(toEye),
+                         MatrixAt<K_Matrix4>(toScreen));
     }
 
     // [edge, x, y, ...]: where edges cross the near plane, on the screen.
@@ -416,6 +445,17 @@ public:
         }
         return DoublesOf(found.data(), found.size());
     }
+
+private:
+    int32_t BuildFrom(const LayerCorners& corners, const K_Matrix4& toEye,
+                      const K_Matrix4& toScreen) {
+        return CodeOf([&] {
+            SetCorners(corners);
+            poly_.TransformPointsToEye(toEye);
+            poly_.TransformPointsToScreen(toScreen);
+            poly_.InitPolyPoints();
+        });
+    }
 };
 
 template <class L>
@@ -425,6 +465,7 @@ void RegisterQueries(emscripten::class_<L>& c) {
         .function("outline", &L::Outline)
         .function("edge", &L::Edge)
         .function("contains", &L::Contains)
+        .function("containsAll", &L::ContainsAll)
         .function("edgeDistance", &L::EdgeDistance);
 }
 
@@ -511,11 +552,13 @@ EMSCRIPTEN_BINDINGS(k) {
     RegisterQueries(base2d);
     emscripten::class_<Layer2D, emscripten::base<Layer<K_TransformPoly2D>>>("Layer2D")
         .constructor<>()
-        .function("build", &Layer2D::Build);
+        .function("build", &Layer2D::Build)
+        .function("buildAt", &Layer2D::BuildAt);
     emscripten::class_<Layer<K_TransformPoly3D>> base3d("LayerBase3D");
     RegisterQueries(base3d);
     emscripten::class_<Layer3D, emscripten::base<Layer<K_TransformPoly3D>>>("Layer3D")
         .constructor<>()
         .function("build", &Layer3D::Build)
+        .function("buildAt", &Layer3D::BuildAt)
         .function("crossings", &Layer3D::Crossings);
 }

@@ -119,6 +119,8 @@ test('a 2D layer: corners, outline, hit test with tolerance, edge distance', () 
   assert.ok(!layer.contains(112, 40));
   assert.ok(layer.contains(112, 40, 3));
   assert.equal(layer.edgeDistance(60, 25), 5);
+  same(layer.containsAll([50, 40, 112, 40, 60, 60]), [1, 0, 1]);
+  same(layer.containsAll([112, 40], 3), [1]);
   layer.delete();
   assert.throws(() => layer.visible, Error);
 });
@@ -141,6 +143,11 @@ test('a 3D layer through the near plane: its outline is clipped where the floor 
   }
   assert.equal(floor.outline.length / 2, 4);
   assert.ok(floor.contains(0, -20));
+  // Placed again in front of the eye: four corners, no crossing.
+  floor.place([0, 0, 100, 0, 100, 400, 0, 400], toEye, toScreen);
+  assert.equal(floor.crossings.length, 0);
+  assert.ok(floor.corners.every(Number.isFinite));
+  assert.throws(() => floor.place([0, 0, 1, 0, 1, 1, 0, 1], toEye), TypeError);
   floor.delete();
 });
 
