@@ -117,47 +117,40 @@ Outcome<double> Determinant4(const Matrix4& a) {
     return {code, determinant};
 }
 
-// A copy of `a` with `append` applied to it.
-template <class Append>
-Outcome<Matrix3> Appended3(const Matrix3& a, Append&& append) {
-    K_Matrix3 m = FromArray(a);
-    const int32_t code = append(&m);
-    return {code, ToArray(m)};
-}
-
-template <class Append>
-Outcome<Matrix4> Appended4(const Matrix4& a, Append&& append) {
-    K_Matrix4 m = FromArray(a);
+// A copy of `a` (3x3 or 4x4) with `append` applied to it.
+template <size_t N, class Append>
+Outcome<std::array<double, N>> Appended(const std::array<double, N>& a, Append&& append) {
+    auto m = FromArray(a);
     const int32_t code = append(&m);
     return {code, ToArray(m)};
 }
 
 Outcome<Matrix3> Translate3(const Matrix3& a, double tx, double ty) {
-    return Appended3(a, [&](K_Matrix3* m) { return K_TranslateMatrix(m, tx, ty); });
+    return Appended(a, [&](K_Matrix3* m) { return K_TranslateMatrix(m, tx, ty); });
 }
 
 Outcome<Matrix3> Rotate3(const Matrix3& a, double degrees, double cx, double cy) {
-    return Appended3(a, [&](K_Matrix3* m) { return K_RotateMatrix(m, degrees, cx, cy); });
+    return Appended(a, [&](K_Matrix3* m) { return K_RotateMatrix(m, degrees, cx, cy); });
 }
 
 Outcome<Matrix3> Scale3(const Matrix3& a, double sx, double sy, double cx, double cy) {
-    return Appended3(a, [&](K_Matrix3* m) { return K_ScaleMatrix(m, sx, sy, cx, cy); });
+    return Appended(a, [&](K_Matrix3* m) { return K_ScaleMatrix(m, sx, sy, cx, cy); });
 }
 
 Outcome<Matrix4> Translate4(const Matrix4& a, double tx, double ty, double tz) {
-    return Appended4(a, [&](K_Matrix4* m) { return K_TranslateMatrix4(tx, ty, tz, m); });
+    return Appended(a, [&](K_Matrix4* m) { return K_TranslateMatrix4(tx, ty, tz, m); });
 }
 
 Outcome<Matrix4> Scale4(const Matrix4& a, double sx, double sy, double sz) {
-    return Appended4(a, [&](K_Matrix4* m) { return K_ScaleMatrix4(sx, sy, sz, m); });
+    return Appended(a, [&](K_Matrix4* m) { return K_ScaleMatrix4(sx, sy, sz, m); });
 }
 
 Outcome<Matrix4> Rotate4(const Matrix4& a, double x, double y, double z, double radians) {
-    return Appended4(a, [&](K_Matrix4* m) { return K_RotateMatrix4(x, y, z, radians, m); });
+    return Appended(a, [&](K_Matrix4* m) { return K_RotateMatrix4(x, y, z, radians, m); });
 }
 
 Outcome<Matrix4> RotateXYZ4(const Matrix4& a, double ax, double ay, double az) {
-    return Appended4(a, [&](K_Matrix4* m) { return K_RotateMatrix4XYZ(ax, ay, az, m); });
+    return Appended(a, [&](K_Matrix4* m) { return K_RotateMatrix4XYZ(ax, ay, az, m); });
 }
 
 struct Decomposition {
