@@ -197,6 +197,22 @@ export class K {
     return value;
   }
 
+  // A code alone: nothing, or its failure as a KError.
+  #check(code) {
+    this.#value({ code, value: undefined });
+  }
+
+  // `count` bytes that `fill` writes into room it is given in the module, as a Uint8Array.
+  #bytes(count, fill) {
+    const address = this.#module._malloc(Math.max(count, 1));
+    try {
+      fill(address);
+      return this.#module.HEAPU8.slice(address, address + count);
+    } finally {
+      this.#module._free(address);
+    }
+  }
+
   #matrix(outcome) {
     return Float64Array.from(this.#value(outcome));
   }
@@ -324,15 +340,10 @@ export class K {
   toScreen(toEye, toScreen, buffer) {
     if (!(buffer instanceof PointBuffer) || buffer.address === 0 || buffer.dimension !== 3)
       throw new TypeError('buffer must be a PointBuffer of (x, y, z) points that is not released');
-    const front = this.#module._malloc(Math.max(buffer.count, 1));
-    try {
-      const code = this.#module.toScreen(matrix4(toEye, 'toEye'), matrix4(toScreen, 'toScreen'),
-        buffer.address, buffer.count, front);
-      this.#value({ code, value: undefined });
-      return this.#module.HEAPU8.slice(front, front + buffer.count);
-    } finally {
-      this.#module._free(front);
-    }
+    matrix4(toEye, 'toEye');
+    matrix4(toScreen, 'toScreen');
+    return this.#bytes(buffer.count, (front) =>
+      this.#check(this.#module.toScreen(toEye, toScreen, buffer.address, buffer.count, front)));
   }
 
   // Points given as a PointBuffer of pairs, used where it is, or as x0, y0, x1, y1 ... numbers,
@@ -366,18 +377,9 @@ export class K {
    */
   pointsInPolygon(points, polygon, tolerance = 0) {
     return this.#withPairs(polygon, 'polygon', (vertices, vertexCount) =>
-      this.#withPairs(points, 'points', (queries, count) => {
-        const result = this.#module._malloc(Math.max(count, 1));
-        try {
-          this.#value({
-            code: this.#module.pointsInPolygon(queries, count, vertices, vertexCount, tolerance, result),
-            value: undefined,
-          });
-          return this.#module.HEAPU8.slice(result, result + count);
-        } finally {
-          this.#module._free(result);
-        }
-      }));
+      this.#withPairs(points, 'points', (queries, count) =>
+        this.#bytes(count, (result) => this.#check(
+          this.#module.pointsInPolygon(queries, count, vertices, vertexCount, tolerance, result)))));
   }
 
   /** The convex hull of points, counter-clockwise, as x, y pairs. */
@@ -434,19 +436,12 @@ export class K {
     if (count === 2) heap.set(matrices[1], at / 8 + 24);
     const code = count === 1 ? raw.buildAt(at, at + 64) : raw.buildAt(at, at + 64, at + 192);
     if (code === -1) throw new RangeError('the module ran out of memory');
-    this.#value({ code, value: undefined });
+    this.#check(code);
   }
 
   [containsAll](raw, points, tolerance) {
-    return this.#withPairs(points, 'points', (address, count) => {
-      const result = this.#module._malloc(Math.max(count, 1));
-      try {
-        raw.containsAll(address, count, tolerance, result);
-        return this.#module.HEAPU8.slice(result, result + count);
-      } finally {
-        this.#module._free(result);
-      }
-    });
+    return this.#withPairs(points, 'points', (address, count) =>
+      this.#bytes(count, (result) => raw.containsAll(address, count, tolerance, result)));
   }
 
   /** `count` points of `dimension` (2 or 3) doubles in the module's memory. */
@@ -467,7 +462,7 @@ export class K {
     const code = flat
       ? this.#module.mapPoints3(matrix3(m), buffer.address, buffer.count)
       : this.#module.mapPoints4(matrix4(m), buffer.address, buffer.count);
-    this.#value({ code, value: undefined });
+    this.#check(code);
   }
 }
 

@@ -5,8 +5,9 @@
 export async function timeK(k, { DEFAULT_SCENE, viewScene }) {
   const views = viewScene(k, DEFAULT_SCENE);
   const floor = views.find(({ layer }) => layer.name === 'floor');
-  // The floor's own corners and matrices, taken back out of the scene model.
-  const corners = [0, 0, 600, 0, 600, 1400, 0, 1400];
+  // The floor's own corners and matrices, as the scene model placed it.
+  const { width, height } = floor.layer;
+  const corners = [0, 0, width, 0, width, height, 0, height];
   const { toEye, toScreen } = floor.matrices;
   const median = (values) => values.sort((a, b) => a - b)[values.length >> 1];
   const frames = 20000;

@@ -319,9 +319,8 @@ int32_t ToScreen(const Matrix4& toEye, const Matrix4& toScreen, uintptr_t addres
     });
 }
 
-// ---- Layers --------------------------------------------------------------------------------
-
-using LayerCorners = std::array<double, 8>;  // x0, y0 ... x3, y3 in layer pixels
+// ---- Layers: placed from the module's memory, corners (four pairs, layer pixels) and matrices
+// at byte addresses, so that a frame's placement converts no array element by element. --------
 
 // The queries both layers answer, on the screen.
 template <class Poly>
@@ -372,17 +371,14 @@ public:
     }
 
 protected:
-    void SetCorners(const LayerCorners& corners) {
+    void SetCornersAt(uintptr_t corners) {
         for (int32_t i = 0; i < 4; ++i)
-            poly_.SetLayerPoint(
-                i, {corners[2 * static_cast<size_t>(i)], corners[2 * static_cast<size_t>(i) + 1]});
+            poly_.SetLayerPoint(i, PointsAt(corners)[i]);
     }
 
     Poly poly_;
 };
 
-// The matrices and corners of a layer's placement, at byte addresses of the module's memory
-// (a frame's placement without converting arrays element by element).
 template <class Matrix>
 Matrix MatrixAt(uintptr_t address) {
     Matrix m;
@@ -390,24 +386,11 @@ Matrix MatrixAt(uintptr_t address) {
     return m;
 }
 
-LayerCorners CornersAt(uintptr_t address) {
-    LayerCorners corners;
-    std::memcpy(corners.data(), reinterpret_cast<const void*>(address), sizeof corners);
-    return corners;
-}
-
 class Layer2D : public Layer<K_TransformPoly2D> {
 public:
-    int32_t Build(const LayerCorners& corners, const Matrix3& matrix) {
-        return CodeOf([&] {
-            SetCorners(corners);
-            poly_.TransformPoints(FromArray(matrix));
-        });
-    }
-
     int32_t BuildAt(uintptr_t corners, uintptr_t matrix) {
         return CodeOf([&] {
-            SetCorners(CornersAt(corners));
+            SetCornersAt(corners);
             poly_.TransformPoints(MatrixAt<K_Matrix3>(matrix));
         });
     }
@@ -415,13 +398,13 @@ public:
 
 class Layer3D : public Layer<K_TransformPoly3D> {
 public:
-    int32_t Build(const LayerCorners& corners, const Matrix4& toEye, const Matrix4& toScreen) {
-        return BuildFrom(corners, FromArray(toEye), FromArray(toScreen));
-    }
-
     int32_t BuildAt(uintptr_t corners, uintptr_t toEye, uintptr_t toScreen) {
-        return BuildFrom(CornersAt(corners), MatrixAt<K_Matrix4>(toEye),
-                         MatrixAt<K_Matrix4>(toScreen));
+        return CodeOf([&] {
+            SetCornersAt(corners);
+            poly_.TransformPointsToEye(MatrixAt<K_Matrix4>(toEye));
+            poly_.TransformPointsToScreen(MatrixAt<K_Matrix4>(toScreen));
+            poly_.InitPolyPoints();
+        });
     }
 
     // [edge, x, y, ...]: where edges cross the near plane, on the screen.
@@ -437,17 +420,6 @@ public:
             found.insert(found.end(), {static_cast<double>(i), at.x, at.y});
         }
         return DoublesOf(found.data(), found.size());
-    }
-
-private:
-    int32_t BuildFrom(const LayerCorners& corners, const K_Matrix4& toEye,
-                      const K_Matrix4& toScreen) {
-        return CodeOf([&] {
-            SetCorners(corners);
-            poly_.TransformPointsToEye(toEye);
-            poly_.TransformPointsToScreen(toScreen);
-            poly_.InitPolyPoints();
-        });
     }
 };
 
@@ -494,7 +466,6 @@ EMSCRIPTEN_BINDINGS(k) {
     RegisterArray<Matrix4>("Matrix4", std::make_index_sequence<16>());
     RegisterArray<Quaternion>("Quaternion", std::make_index_sequence<4>());
     RegisterArray<Triple>("Triple", std::make_index_sequence<3>());
-    RegisterArray<LayerCorners>("LayerCorners", std::make_index_sequence<8>());
     emscripten::value_object<Decomposition>("Decomposition")
         .field("translation", &Decomposition::translation)
         .field("scale", &Decomposition::scale)
@@ -545,13 +516,11 @@ EMSCRIPTEN_BINDINGS(k) {
     RegisterQueries(base2d);
     emscripten::class_<Layer2D, emscripten::base<Layer<K_TransformPoly2D>>>("Layer2D")
         .constructor<>()
-        .function("build", &Layer2D::Build)
         .function("buildAt", &Layer2D::BuildAt);
     emscripten::class_<Layer<K_TransformPoly3D>> base3d("LayerBase3D");
     RegisterQueries(base3d);
     emscripten::class_<Layer3D, emscripten::base<Layer<K_TransformPoly3D>>>("Layer3D")
         .constructor<>()
-        .function("build", &Layer3D::Build)
         .function("buildAt", &Layer3D::BuildAt)
         .function("crossings", &Layer3D::Crossings);
 }
